@@ -1,0 +1,114 @@
+#include "build/probes.h"
+
+#include "py/error.h"
+
+namespace tarmelix {
+
+void frontend_error(std::string_view message) {
+  py::Ref text = py::Ref::steal(
+      PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  if (!text) return;
+  PyErr_SetObject(PyExc_NotImplementedError, text.get());
+}
+
+std::optional<std::string> record_key_text(PyObject* text) {
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+  if (!utf8) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_ValueError,
+                    "a record key must be valid Unicode; a field name cannot contain a lone "
+                    "surrogate");
+    return std::nullopt;
+  }
+  return std::string(utf8, static_cast<size_t>(size));
+}
+
+namespace {
+
+// The attribute, null when absent (AttributeError cleared), or null with an
+// error set; `failed` tells the two apart.
+py::Ref lookup_attribute(PyObject* object, const char* name, bool& failed) {
+  failed = false;
+  py::Ref key = py::Ref::steal(PyUnicode_InternFromString(name));
+  if (!key) {
+    failed = true;
+    return {};
+  }
+  PyObject* value = nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+  int found = PyObject_GetOptionalAttr(object, key.get(), &value);
+#else
+  // Same outcome as a read that clears AttributeError, without building it.
+  int found = _PyObject_LookupAttr(object, key.get(), &value);
+#endif
+  if (found < 0) failed = true;
+  return py::Ref::steal(value);
+}
+
+}  // namespace
+
+std::optional<bool> get_optional_attribute(PyObject* object, const char* name) {
+  bool failed = false;
+  py::Ref value = lookup_attribute(object, name, failed);
+  if (failed) return std::nullopt;
+  return static_cast<bool>(value);
+}
+
+py::Ref read_attribute_or_absent(PyObject* object, const char* name) {
+  py::Ref value = py::Ref::steal(PyObject_GetAttrString(object, name));
+  if (!value) PyErr_Clear();
+  return value;
+}
+
+bool attribute_is_true(PyObject* object, const char* name) {
+  py::Ref value = read_attribute_or_absent(object, name);
+  if (!value) return false;
+  int truth = PyObject_IsTrue(value.get());
+  if (truth < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  return truth == 1;
+}
+
+std::optional<bool> is_tuple_class(PyObject* cls) {
+  int r = PyObject_IsSubclass(cls, reinterpret_cast<PyObject*>(&PyTuple_Type));
+  if (r < 0) return std::nullopt;
+  return r == 1;
+}
+
+py::Ref call_method_one(PyObject* module, const char* name, PyObject* arg) {
+  py::Ref method = py::Ref::steal(PyUnicode_InternFromString(name));
+  if (!method) return {};
+  PyObject* args[2] = {module, arg};
+  return py::Ref::steal(PyObject_VectorcallMethod(
+      method.get(), args, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+}
+
+py::Ref call_is_dataclass(PyObject* dataclasses, PyObject* cls) {
+  return call_method_one(dataclasses, "is_dataclass", cls);
+}
+
+py::Ref import_module(const char* name) {
+  py::Ref text = py::Ref::steal(PyUnicode_InternFromString(name));
+  if (!text) return {};
+  return py::Ref::steal(PyImport_Import(text.get()));
+}
+
+void not_instance_error(PyObject* value, const char* expected) {
+  if (value == Py_None) {
+    PyErr_Format(PyExc_TypeError, "'None' is not an instance of '%s'", expected);
+    return;
+  }
+  py::Ref qualname = py::Ref::steal(PyType_GetQualName(Py_TYPE(value)));
+  if (!qualname) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "'<failed to extract type name>' object is not an instance of '%s'",
+                 expected);
+    return;
+  }
+  PyErr_Format(PyExc_TypeError, "'%U' object is not an instance of '%s'", qualname.get(), expected);
+}
+
+}  // namespace tarmelix
