@@ -179,13 +179,13 @@ JsonTextSet make_text_set(const std::vector<std::string_view>& texts) {
     for (int attempt = 0; attempt < 256 && !set.by_first_word; ++attempt) {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       const uint64_t multiplier = seed | 1;
-      uint8_t places[32];
-      std::fill(std::begin(places), std::end(places), JsonTextSet::NONE);
+      JsonTextSet::FirstWord places[32];
       bool apart = true;
       for (uint8_t i = 0; i < set.count && apart; ++i) {
-        uint8_t& place = places[(set.texts[i].words[0] * multiplier) >> 59];
-        apart = place == JsonTextSet::NONE;
-        place = i;
+        const JsonKeyPattern& text = set.texts[i];
+        JsonTextSet::FirstWord& place = places[(text.words[0] * multiplier) >> 59];
+        apart = place.mask1 == 0 && place.word1 == 1;
+        place = {text.words[0], text.masks[1], text.words[1]};
       }
       if (!apart) continue;
       set.by_first_word = true;

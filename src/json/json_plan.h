@@ -88,11 +88,16 @@ struct JsonTextSet {
   bool short_texts = false;
   // Texts of 4 to 12 bytes whose first words (the length and four bytes)
   // a multiply-shift tells apart: a string is compared with the one text
-  // its first word names, by_word[(first word * multiplier) >> 59].
-  static constexpr uint8_t NONE = 0xff;
+  // its first word names, by_word[(first word * multiplier) >> 59], held
+  // there as its two words; a place no text names matches no string.
+  struct FirstWord {
+    uint64_t word0 = 0;
+    uint64_t mask1 = 0;
+    uint64_t word1 = 1;
+  };
   bool by_first_word = false;
   uint64_t multiplier = 0;
-  uint8_t by_word[32] = {};
+  FirstWord by_word[32] = {};
 };
 
 // A Constrained node's constraints as plain ranges, for each value kind

@@ -19,7 +19,8 @@
 //   text_is(pattern), text_in(set), text_index(set)
 //                               a string's text against a key pattern or a
 //                               text set (json_plan.h), compared in place
-//   is_string(), after_string() a value known to be a string, stepped over
+//   after_string()              the value after a string (a key), stepped to
+//   skip_text_run(set, n)       step over a run of strings among a text set
 //   skip_scalar_run(mask, n), skip_int_run(admits, n)
 //                               step over a run of up to n items, telling how many
 //
@@ -284,10 +285,8 @@ template <class V>
     for (; i < n; ++i, element = element.next()) {
       // Strings, the common item, compared in place and stepped over with
       // no look at their kind.
-      if constexpr (requires { element.is_string(); }) {
-        for (; i < n && element.is_string(); ++i, element = element.after_string()) {
-          if (!element.text_in(sets.few)) return false;
-        }
+      if constexpr (requires { element.skip_text_run(sets.few, n); }) {
+        i += element.skip_text_run(sets.few, n - i);
         if (i == n) break;
       }
       const std::optional<bool> found = literal_answer(sets, element);
@@ -305,6 +304,28 @@ template <class V>
     if (found ? !*found : !walk_undecided(item, element, ctx)) return false;
   }
   return true;
+}
+
+// An array's items decided by `facts` (Kinds or Literals). The run that
+// decides most arrays whole (scalars of the admitted kinds, strings among
+// a few texts) is stepped here, in the caller's loop; a short array costs
+// no call. The first item it does not take, and everything else, goes to
+// walk_items.
+template <class V>
+[[gnu::always_inline]] inline bool items_in_place(V array, const SchemaNode& item,
+                                                  const JsonNode& facts, const WalkContext& ctx) {
+  const size_t n = array.size();
+  V element = array.first();
+  size_t i = 0;
+  if constexpr (requires { element.skip_scalar_run(facts.kinds, n); }) {
+    if (facts.how == InPlace::Kinds) {
+      i = element.skip_scalar_run(facts.kinds, n);
+    } else if (const JsonTextSet& few = facts.literal_set->few; few.count) {
+      i = element.skip_text_run(few, n);
+    }
+    if (i == n) return true;
+  }
+  return walk_items(element, i, n, item, facts, ctx);
 }
 
 // The one decider: a value's answer from its node's facts, in place (see
@@ -325,7 +346,7 @@ template <class V>
       return bounded_in_place(node, facts, value, ctx);
     case InPlace::Items:
       if (value.kind() != K::Array) return (facts.kinds & kind_bit(value.kind())) != 0;
-      return walk_items(value.first(), 0, value.size(), *facts.item, *facts.item_facts, ctx);
+      return items_in_place(value, *facts.item, *facts.item_facts, ctx);
     case InPlace::No:
       break;
   }
@@ -683,36 +704,29 @@ bool walk_object_record(const SchemaNode& node, V value, const WalkContext& ctx)
   if (value.kind() != K::Object) return false;
   const size_t nfields = node.fields.size();
   if (nfields == 0) {
-    // One clause of kinds decided alone (dict[str, float]): one mask test a
-    // key and a value. Every entry passing answers for the last entries;
-    // a failing one may be replaced by a later entry of its key, which the
-    // general road settles.
-    if (node.clauses.size() == 1) {
+    // One clause whose keys their kinds decide (dict[str, float],
+    // dict[str, list[int]]): each value asked of its facts, and walked where
+    // they cannot tell. Every entry passing answers for the last entries; a
+    // failing one may be replaced by a later entry of its key, which the
+    // general road settles. A value walked early may be one a later entry
+    // replaces, so values are walked only where that runs no code of the
+    // user's; their facts alone run none.
+    if (node.clauses.size() == 1 && !slow_paths_only()) {
       const std::optional<uint8_t> keys = kind_only_mask(node.clauses[0].key, ctx);
-      const std::optional<uint8_t> values = kind_only_mask(node.clauses[0].value, ctx);
-      if (keys && values && !slow_paths_only()) {
+      const SchemaNode& values = node.clauses[0].value;
+      const JsonNode* value_facts = entry_of(values, ctx);
+      const bool walks = own_code_only(ctx);
+      if (keys && value_facts && (walks || value_facts->how == InPlace::Kinds)) {
         const uint8_t key_kinds = *keys;
-        const uint8_t value_kinds = *values;
         V key = value.first();
         size_t i = 0;
         const size_t count = value.size();
-        for (; i < count; ++i, key = key.next().next()) {
-          if (!(key_kinds & kind_bit(key.kind())) || !(value_kinds & kind_bit(key.next().kind()))) {
-            break;
-          }
-        }
-        if (i == count) return true;
-      } else if (keys && !slow_paths_only() && own_code_only(ctx)) {
-        // Keys decided alone and values walked (dict[str, list[int]]), as
-        // the general road would find them, only where walking a value
-        // again there can run no code of the user's.
-        const uint8_t key_kinds = *keys;
-        const SchemaNode& items = node.clauses[0].value;
-        V key = value.first();
-        size_t i = 0;
-        const size_t count = value.size();
-        for (; i < count; ++i, key = key.next().next()) {
-          if (!(key_kinds & kind_bit(key.kind())) || !walk(items, key.next(), ctx)) break;
+        for (; i < count; ++i) {
+          if (!(key_kinds & kind_bit(key.kind()))) break;
+          const V item = value_after_key(key);
+          const std::optional<bool> held = decide_in_place(values, *value_facts, item, ctx);
+          if (held ? !*held : !walk_undecided(values, item, ctx)) break;
+          key = item.next();
         }
         if (i == count) return true;
         if (ctx.stopped()) return false;

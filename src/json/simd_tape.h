@@ -117,7 +117,7 @@ class SimdTapeView {
   SimdTapeView(const SimdTape* tape, size_t at) : tape_(tape), at_(at) {}
 
   explicit operator bool() const { return tape_ != nullptr; }
-  JsonValueKind kind() const {
+  [[gnu::always_inline]] JsonValueKind kind() const {
     const uint8_t kind = TAPE_KINDS.of[word() >> 56];
     if (kind == NOT_A_KIND) [[unlikely]] unknown_tape_type();
     return static_cast<JsonValueKind>(kind);
@@ -167,43 +167,24 @@ class SimdTapeView {
     return -1;
   }
   // Whether a string's text is one of the set's: its bytes loaded once.
-  bool text_in(const JsonTextSet& set) const {
-    const uint8_t* at = tape_->strings + (string_word() & simdjson::internal::JSON_VALUE_MASK);
-    if (set.short_texts) {
-      uint64_t head;
-      std::memcpy(&head, at, sizeof head);
-      bool found = false;
-      for (size_t i = 0; i < set.count; ++i) {
-        found |= (head & set.texts[i].masks[0]) == set.texts[i].words[0];
-      }
-      return found;
-    }
+  [[gnu::always_inline]] bool text_in(const JsonTextSet& set) const {
+    return text_in_at(text_bytes(string_word()), set);
+  }
+  // Steps over strings whose text is one of the set's, at most `count` of
+  // them, and tells how many; stops at the first other value, which the
+  // caller reads. The set's way of comparing is chosen once for the run.
+  [[gnu::always_inline]] size_t skip_text_run(const JsonTextSet& set, size_t count) {
+    const uint64_t* w = tape_->words + at_;
+    size_t k = 0;
     if (set.by_first_word) {
-      uint64_t w[2];
-      std::memcpy(w, at, sizeof w);
-      const uint8_t i = set.by_word[(w[0] * set.multiplier) >> 59];
-      if (i == JsonTextSet::NONE) return false;
-      const JsonKeyPattern& text = set.texts[i];
-      return (w[0] == text.words[0]) & ((w[1] & text.masks[1]) == text.words[1]);
+      for (; k < count && (w[k] >> 56) == '"' && text_by_first_word(text_bytes(w[k]), set); ++k) {
+      }
+    } else {
+      for (; k < count && (w[k] >> 56) == '"' && text_in_at(text_bytes(w[k]), set); ++k) {
+      }
     }
-    if (!set.wide) {
-      bool found = false;
-      for (size_t i = 0; i < set.count; ++i) found |= matches_words(at, set.texts[i]);
-      return found;
-    }
-#if defined(__SSE2__)
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    for (size_t i = 0; i < set.count; ++i) {
-      if (matches(lo, hi, set.texts[i])) return true;
-    }
-    return false;
-#else
-    for (size_t i = 0; i < set.count; ++i) {
-      if (std::memcmp(at, set.texts[i].bytes, set.texts[i].width) == 0) return true;
-    }
-    return false;
-#endif
+    at_ += k;
+    return k;
   }
   // The type byte of the word, for a reader that dispatches on it itself.
   uint8_t type() const { return static_cast<uint8_t>(word() >> 56); }
@@ -226,7 +207,7 @@ class SimdTapeView {
   // Branches the processor predicts run ahead of the loads (a record's
   // fields and most arrays repeat one pattern of kinds); a select would
   // wait for each word in turn.
-  SimdTapeView next() const {
+  [[gnu::always_inline]] SimdTapeView next() const {
     const uint64_t w = word();
     switch (TAPE_STEPS.of[w >> 56]) {
       case 1:
@@ -242,19 +223,18 @@ class SimdTapeView {
   // Steps over scalar values of the kinds `mask` admits, at most `count` of
   // them, and tells how many; stops at the first value of another kind (a
   // container, a type the reader does not know), which the caller reads.
-  // Where every admitted kind has one width, four values at a time: their
-  // types are read independently, so a run goes at the pace of the loads.
-  // Mixed widths (list[int | str]) step one value at a time by the table.
-  size_t skip_scalar_run(uint8_t mask, size_t count) {
-    size_t k = 0;
-    if ((mask & ONE_WORD_BITS) == (mask & JSON_ANY_KIND)) {
-      k = skip_run<1>(mask, count);
-    } else if ((mask & TWO_WORD_BITS) == (mask & JSON_ANY_KIND)) {
-      k = skip_run<2>(mask, count);
-    }
+  // Where every admitted kind has one width, four values at a time (their
+  // types read independently, so a run goes at the pace of the loads), then
+  // one at a time at that width. Mixed widths (list[int | str]) step one
+  // value at a time by the table.
+  [[gnu::always_inline]] size_t skip_scalar_run(uint8_t mask, size_t count) {
+    const uint8_t admitted = mask & JSON_ANY_KIND;
+    if ((admitted & ONE_WORD_BITS) == admitted) return skip_run<1>(mask, count);
+    if ((admitted & TWO_WORD_BITS) == admitted) return skip_run<2>(mask, count);
     // One at a time by a branch on the width, which the processor predicts
     // and runs ahead on; adding the width would wait for each word in turn.
     const uint64_t* w = tape_->words + at_;
+    size_t k = 0;
     for (; k < count; ++k) {
       const ScalarStep step = SCALAR_STEPS.of[*w >> 56];
       if ((step.bit & mask) == 0) break;
@@ -295,10 +275,10 @@ class SimdTapeView {
   }
 
  private:
-  // Four at a time over values all `Stride` words wide: a type of another
-  // width has no bit in `mask` here, or another bit.
+  // Over values all `Stride` words wide, four at a time, then one at a
+  // time: a type of another width has no bit in `mask` here, or another bit.
   template <size_t Stride>
-  size_t skip_run(uint8_t mask, size_t count) {
+  [[gnu::always_inline]] size_t skip_run(uint8_t mask, size_t count) {
     const ScalarStep* steps = SCALAR_STEPS.of;
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
@@ -309,10 +289,54 @@ class SimdTapeView {
                        (steps[w[3 * Stride] >> 56].bit & mask) != 0;
       if (!all) break;
     }
-    at_ += Stride * k;
+    for (; k < count && (steps[w[0] >> 56].bit & mask) != 0; ++k) w += Stride;
+    at_ = static_cast<size_t>(w - tape_->words);
     return k;
   }
 
+  // The text of a string's word in the string buffer: its 4-byte length,
+  // then its bytes.
+  const uint8_t* text_bytes(uint64_t string_word) const {
+    return tape_->strings + (string_word & simdjson::internal::JSON_VALUE_MASK);
+  }
+  // The text at `at` against the one text of the set its first word picks.
+  [[gnu::always_inline]] static bool text_by_first_word(const uint8_t* at, const JsonTextSet& set) {
+    uint64_t w[2];
+    std::memcpy(w, at, sizeof w);
+    const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> 59];
+    return (w[0] == text.word0) & ((w[1] & text.mask1) == text.word1);
+  }
+  // The text at `at` against every text of the set, as the set says.
+  [[gnu::always_inline]] static bool text_in_at(const uint8_t* at, const JsonTextSet& set) {
+    if (set.short_texts) {
+      uint64_t head;
+      std::memcpy(&head, at, sizeof head);
+      bool found = false;
+      for (size_t i = 0; i < set.count; ++i) {
+        found |= (head & set.texts[i].masks[0]) == set.texts[i].words[0];
+      }
+      return found;
+    }
+    if (set.by_first_word) return text_by_first_word(at, set);
+    if (!set.wide) {
+      bool found = false;
+      for (size_t i = 0; i < set.count; ++i) found |= matches_words(at, set.texts[i]);
+      return found;
+    }
+#if defined(__SSE2__)
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    for (size_t i = 0; i < set.count; ++i) {
+      if (matches(lo, hi, set.texts[i])) return true;
+    }
+    return false;
+#else
+    for (size_t i = 0; i < set.count; ++i) {
+      if (std::memcmp(at, set.texts[i].bytes, set.texts[i].width) == 0) return true;
+    }
+    return false;
+#endif
+  }
 
   // A pattern of at most 16 bytes against the text at `at`, by two words.
   static bool matches_words(const uint8_t* at, const JsonKeyPattern& pattern) {
