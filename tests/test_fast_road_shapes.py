@@ -65,6 +65,11 @@ RUN_KINDS = {
     "Literal[-5, 58]": (["lit", [-5, 58]], ["-5", "58"], ["59", "-6", "-4", "57", "0"]),
     "Literal of texts": (["lit", ["a", "bc", "w1"]], ['"a"', '"bc"', '"w1"'],
                          ['"b"', '"ab"', '"A"', "1", "null", '"w10"']),
+    # texts of 4 to 12 bytes, each picked by its first word
+    "Literal of words": (["lit", ["alpha", "beta", "gamma", "abcdefghijkl"]],
+                         ['"alpha"', '"beta"', '"gamma"', '"abcdefghijkl"'],
+                         ['"alphb"', '"bet"', '"betaa"', '"gammb"', '"abcdefghijkm"',
+                          '"abcdefghijklm"', '"Alpha"', "1", "null", "[]"]),
     "Literal of texts and ints": (["lit", ["a", 1, 2]], ['"a"', "1", "2"],
                                   ['"b"', "3", "1.0", "true", "null"]),
     "record": (RECORD, ['{"a": 1, "b": "x"}', '{"b": "y", "a": 2}'],
@@ -106,7 +111,8 @@ def test_runs_of_items_spoiled_at_every_place(ask, kind):
         cases.append(case(["list", item], "[" + ",".join(items) + "]"))
     for items in spoiled_runs(fillers, strangers, full=False):
         array = "[" + ",".join(items) + "]"
-        # As a map's value and as a record's field, beside a good entry.
+        # As a list's item, a map's value and a record's field, beside a good one.
+        cases.append(case(["list", ["list", item]], "[[], %s, []]" % array))
         cases.append(case(["map", ["str"], ["list", item]], '{"k": %s, "j": []}' % array))
         cases.append(case(["record", [["a", ["list", item], True], ["b", ["int"], True]]],
                           '{"a": %s, "b": 1}' % array))
