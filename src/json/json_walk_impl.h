@@ -477,15 +477,10 @@ bool walk_array(const SchemaNode& node, V value, const WalkContext& ctx) {
   }
   // Any other items: each asked of its facts first (a list of lists, of
   // constrained values), then walked.
-  if (tail_facts && tail_facts->how != InPlace::No) {
-    for (; i < n; ++i, element = element.next()) {
-      const std::optional<bool> held = decide_in_place(*shape->tail, *tail_facts, element, ctx);
-      if (held ? !*held : !walk_undecided(*shape->tail, element, ctx)) return false;
-    }
-    return true;
-  }
   for (; i < n; ++i, element = element.next()) {
-    if (!walk(*shape->tail, element, ctx)) return false;
+    const std::optional<bool> held =
+        tail_facts ? decide_in_place(*shape->tail, *tail_facts, element, ctx) : std::nullopt;
+    if (held ? !*held : !walk_undecided(*shape->tail, element, ctx)) return false;
   }
   return true;
 }
