@@ -470,7 +470,7 @@ std::unique_ptr<check::PlanPart> JsonPartBuilder::finish(const check::WalkPlan& 
   // Every table is final: the nodes point into them.
   for (JsonNode& node : part->nodes) {
     if (node.how == InPlace::Literals) node.literal_set = &part->literals[node.literals];
-    if (node.how == InPlace::Bounded) node.ranges = &part->ranges[node.bounds];
+    if (node.bounds < part->ranges.size()) node.ranges = &part->ranges[node.bounds];
   }
   return part;
 }

@@ -50,7 +50,7 @@ struct JsonNode {
   uint8_t footprint = JSON_ANY_KIND;
   const SchemaNode* item = nullptr;        // Items: the item node
   const JsonNode* item_facts = nullptr;    // and its facts
-  // Literals: the sets at `literals`; Bounded: the ranges at `bounds`.
+  // Literals: the sets at `literals`; a node with `bounds`: its ranges.
   const JsonLiterals* literal_set = nullptr;
   const JsonRanges* ranges = nullptr;
 };

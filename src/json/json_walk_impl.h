@@ -879,15 +879,15 @@ template <class V>
   }
 }
 
-// The constraints from the `first` on, the value converted at the first one
-// that needs it, once.
+// Each constraint in turn: natively where `natives` can tell, else on the
+// value converted at the first one that needs it, once.
 template <class V>
-[[gnu::noinline]] bool walk_constraints_rest(const SchemaNode& node, V value, const WalkContext& ctx,
-                                             const check::PlanBounds* natives, size_t first) {
+[[gnu::noinline]] bool walk_constraints(const SchemaNode& node, V value, const WalkContext& ctx,
+                                        const check::PlanBounds* natives) {
   py::Ref converted;
   WalkPath path;
   ErrorList errors;
-  for (size_t i = first; i < node.constraints.size(); ++i) {
+  for (size_t i = 0; i < node.constraints.size(); ++i) {
     const Constraint& constraint = node.constraints[i];
     if (natives) {
       if (std::optional<bool> held = constraint_in_place(constraint, natives->bounds[i],
@@ -933,20 +933,15 @@ template <class V>
 template <class V>
 bool walk_constrained(const SchemaNode& node, V value, const WalkContext& ctx) {
   if (!node.child || !walk(*node.child, value, ctx)) return false;
+  // The base holds: the constraints' ranges where they decide the value's
+  // kind, else each constraint in turn, natively where it can be.
   const JsonNode* e = entry_of(node, ctx);
-  if (!e || e->bounds == NO_FACT) return walk_constraints_rest(node, value, ctx, nullptr, 0);
-  if (const JsonPlanPart* part = json_part(*ctx.plan); part && e->bounds < part->ranges.size()) {
-    if (std::optional<bool> held = ranges_answer(part->ranges[e->bounds], value)) return *held;
+  if (e && e->ranges) {
+    if (std::optional<bool> held = ranges_answer(*e->ranges, value)) return *held;
   }
-  const check::PlanBounds& natives = ctx.plan->bounds[e->bounds];
-  const size_t count = node.constraints.size();
-  for (size_t i = 0; i < count; ++i) {
-    std::optional<bool> held =
-        constraint_in_place(node.constraints[i], natives.bounds[i], natives.patterns[i], value);
-    if (!held) return walk_constraints_rest(node, value, ctx, &natives, i);
-    if (!*held) return false;
-  }
-  return true;
+  const check::PlanBounds* natives =
+      e && e->bounds != NO_FACT ? &ctx.plan->bounds[e->bounds] : nullptr;
+  return walk_constraints(node, value, ctx, natives);
 }
 
 template <class V>
