@@ -169,7 +169,7 @@ MUTANTS = [
       "for (size_t m = j; m < others.size() && !repeated; ++m) {",
       "an undeclared key's search for a later entry finds the key itself"),
     M("dict_key_kind_unchecked", "src/json/json_walk_impl.h",
-      "          if (!(key_kinds & kind_bit(key.kind()))) break;\n",
+      "            if (!(key_kinds & kind_bit(key.kind()))) return false;\n",
       "",
       "a map whose keys their kinds decide tests its values but not its keys' kinds"),
     M("besides_list_refused", "src/json/json_walk_impl.h",

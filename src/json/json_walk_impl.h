@@ -713,17 +713,29 @@ bool walk_object_record(const SchemaNode& node, V value, const WalkContext& ctx)
       const bool walks = own_code_only(ctx);
       if (keys && value_facts && (walks || value_facts->how == InPlace::Kinds)) {
         const uint8_t key_kinds = *keys;
-        V key = value.first();
-        size_t i = 0;
-        const size_t count = value.size();
-        for (; i < count; ++i) {
-          if (!(key_kinds & kind_bit(key.kind()))) break;
-          const V item = value_after_key(key);
-          const std::optional<bool> held = decide_in_place(values, *value_facts, item, ctx);
-          if (held ? !*held : !walk_undecided(values, item, ctx)) break;
-          key = item.next();
-        }
-        if (i == count) return true;
+        // Whether every entry's key is of those kinds and its value holds.
+        auto entries_hold = [&](auto value_holds) __attribute__((always_inline)) {
+          V key = value.first();
+          for (size_t i = 0, count = value.size(); i < count; ++i) {
+            if (!(key_kinds & kind_bit(key.kind()))) return false;
+            const V item = value_after_key(key);
+            if (!value_holds(item)) return false;
+            key = item.next();
+          }
+          return true;
+        };
+        // Values of kinds decided alone, the common map, by one mask test.
+        const bool held =
+            value_facts->how == InPlace::Kinds
+                ? entries_hold([kinds = value_facts->kinds](V item) {
+                    return (kinds & kind_bit(item.kind())) != 0;
+                  })
+                : entries_hold([&](V item) __attribute__((always_inline)) {
+                    const std::optional<bool> decided =
+                        decide_in_place(values, *value_facts, item, ctx);
+                    return decided ? *decided : walk_undecided(values, item, ctx);
+                  });
+        if (held) return true;
         if (ctx.stopped()) return false;
       }
     }
