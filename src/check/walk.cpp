@@ -103,8 +103,12 @@ bool walk_set(const SchemaNode& node, PyObject* v, const WalkPath& path, const W
               (exc ? exception_text(exc.get()) : std::string("no exception")));
   }
   bool all = true;
+  // Each element is let go of once the next is fetched: the iterator has
+  // just written its count, and reading it back at once waits on that write.
+  py::Ref previous;
   while (true) {
     py::Ref item = py::Ref::steal(PyIter_Next(iterator.get()));
+    previous.reset();
     if (!item) {
       py::Ref exc = py::take_exception();
       if (exc) {
@@ -123,6 +127,7 @@ bool walk_set(const SchemaNode& node, PyObject* v, const WalkPath& path, const W
       // subclass iterator is user code, so stop calling it.
       if (ctx.mode != WalkMode::CollectAll || ctx.stopped()) break;
     }
+    previous = std::move(item);
   }
   return all;
 }
