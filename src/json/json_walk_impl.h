@@ -317,7 +317,10 @@ template <class V>
   const size_t n = array.size();
   V element = array.first();
   size_t i = 0;
-  if constexpr (requires { element.skip_scalar_run(facts.kinds, n); }) {
+  if constexpr (requires {
+                  element.skip_scalar_run(facts.kinds, n);
+                  element.skip_text_run(facts.literal_set->few, n);
+                }) {
     if (facts.how == InPlace::Kinds) {
       i = element.skip_scalar_run(facts.kinds, n);
     } else if (const JsonTextSet& few = facts.literal_set->few; few.count) {

@@ -123,7 +123,7 @@ class SimdTapeView {
     return static_cast<JsonValueKind>(kind);
   }
   std::string_view str() const {
-    const uint8_t* at = tape_->strings + (string_word() & simdjson::internal::JSON_VALUE_MASK);
+    const uint8_t* at = text_bytes(string_word());
     uint32_t length;
     std::memcpy(&length, at, sizeof length);
     return {reinterpret_cast<const char*>(at + sizeof length), length};
@@ -133,7 +133,7 @@ class SimdTapeView {
   // loads stay inside it; the bytes past the text are masked off. A name of
   // up to 12 bytes is compared as two words.
   bool text_is(const JsonKeyPattern& pattern) const {
-    const uint8_t* at = tape_->strings + (string_word() & simdjson::internal::JSON_VALUE_MASK);
+    const uint8_t* at = text_bytes(string_word());
     if (pattern.width <= 16) return matches_words(at, pattern);
 #if defined(__SSE2__)
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -146,7 +146,7 @@ class SimdTapeView {
   // The position in the set of a string's text, or -1 where it is none of
   // them.
   int text_index(const JsonTextSet& set) const {
-    const uint8_t* at = tape_->strings + (string_word() & simdjson::internal::JSON_VALUE_MASK);
+    const uint8_t* at = text_bytes(string_word());
     if (!set.wide) {
       for (size_t i = 0; i < set.count; ++i) {
         if (matches_words(at, set.texts[i])) return static_cast<int>(i);
