@@ -7,6 +7,8 @@ the JSON roads against the Python road on the value the document loads to."""
 
 import itertools
 import json
+import math
+import struct
 
 import pytest
 
@@ -358,4 +360,111 @@ MAP_KEYS = [["str"], ["int"], ["union", [["int"], ["none"]]], ["lit", ["k", "j"]
 @pytest.mark.parametrize("name", MAP_VALUES)
 def test_maps_of_walked_values(ask, name):
     cases = [case(["map", key, MAP_VALUES[name]], d) for key in MAP_KEYS for d in MAP_DOCUMENTS[name]]
+    all_same_as_slow(ask, cases)
+
+
+# --- numbers whose payload word looks like a tape type word -----------------------
+
+# Every byte the tape writes as a word's type, so a number whose payload begins with one
+# is read as a value of that type by a run that steps it one word too few.
+TAPE_TYPE_BYTES = b'ntf"lud[]{}r'
+
+
+def number_spellings(byte):
+    """An int and a float whose 64-bit payload begins with `byte`."""
+    as_int = byte << 56 | 1
+    as_float = struct.unpack(">d", bytes([byte, 0, 0, 0, 0, 0, 0, 1]))[0]
+    return [str(as_int), repr(as_float)]
+
+
+# Runs of items of one and two tape words mixed (each stepped by its own width), with
+# fillers of both widths and a stranger that a payload misread as a value would hide.
+MIXED_RUNS = {
+    "float | None": (["optional", ["float"]], ["null", "1.5"], '"s"'),
+    "float | str": (["union", [["float"], ["str"]]], ['"a"', "2.5"], "null"),
+    "float | bool": (["union", [["float"], ["bool"]]], ["true", "0.5"], '"s"'),
+    "int | None": (["optional", ["int"]], ["null", "7"], '"s"'),
+    "int | str": (["union", [["int"], ["str"]]], ['"a"', "3"], "null"),
+    "int | float | str | bool | None": (
+        ["union", [["int"], ["float"], ["str"], ["bool"], ["none"]]], ['"a"', "1", "2.5", "null"], "[]"),
+}
+
+
+@pytest.mark.parametrize("kind", MIXED_RUNS.values(), ids=MIXED_RUNS.keys())
+def test_numbers_with_type_byte_payloads_in_runs_of_mixed_widths(ask, kind):
+    item, fillers, stranger = kind
+    numbers = [n for byte in TAPE_TYPE_BYTES for n in number_spellings(byte)]
+    cases = []
+    for n in range(1, 2 * STEP + 2):
+        items = [fillers[i % len(fillers)] for i in range(n)]
+        for at in range(n):
+            for number in numbers:
+                placed = items[:at] + [number] + items[at + 1:]
+                # the stranger right after the number, and last
+                for spoiled in (placed[:at + 1] + [stranger] + placed[at + 1:], placed + [stranger]):
+                    cases.append(case(["list", item], "[" + ",".join(spoiled) + "]"))
+                cases.append(case(["list", item], "[" + ",".join(placed) + "]"))
+    # as a record's field and a map's value too
+    for number in numbers:
+        cases.append(case(["record", [["a", ["list", item], True]]], '{"a": [%s, %s]}' % (number, stranger)))
+        cases.append(case(["map", ["str"], ["list", item]], '{"k": [%s, %s]}' % (number, stranger)))
+    all_same_as_slow(ask, cases)
+
+
+# --- two bounds at one value ------------------------------------------------------
+
+BOUND_VALUES = [1, 1.0, 0, -0.0, 2.5, -3, 2**53]
+
+
+def near(x):
+    """Documents at, just inside and just outside a bound."""
+    texts = {json.dumps(x), json.dumps(float(x)), json.dumps(int(x)),
+             json.dumps(int(x) + 1), json.dumps(int(x) - 1)}
+    for y in (math.nextafter(float(x), math.inf), math.nextafter(float(x), -math.inf)):
+        texts.add(repr(y))
+    return sorted(texts)
+
+
+@pytest.mark.parametrize("base", [["float"], ["int"], ["union", [["int"], ["float"]]]], ids=str)
+def test_two_bounds_at_one_value_in_either_order(ask, base):
+    cases = []
+    for x in BOUND_VALUES:
+        for y in {x, float(x)}:
+            for first, second in itertools.permutations(["ge", "gt", "le", "lt"], 2):
+                schema = ["cons", base, [[first, x], [second, y]]]
+                for document in near(x):
+                    cases.append(case(schema, document))
+                    cases.append(case(["list", schema], "[%s, %s]" % (document, document)))
+    all_same_as_slow(ask, cases)
+
+
+# --- map keys of every kind of facts --------------------------------------------
+
+# A map's keys as the plan may decide them in place: by kind, by a literal set, by a
+# base's kind and the native bounds (lengths, a pattern), by a list beside other kinds,
+# or not at all (a predicate), and unions of them.
+FACT_KEYS = {
+    "str": ["str"],
+    "literal texts": ["lit", ["k", "jj"]],
+    "one literal": ["const", "k"],
+    "min length": ["cons", ["str"], [["minlen", 2]]],
+    "max length": ["cons", ["str"], [["maxlen", 1]]],
+    "pattern": ["cons", ["str"], [["regex", "k."]]],
+    "predicate": ["cons", ["str"], [["pred", "log"]]],
+    "list or str": ["union", [["list", ["int"]], ["str"]]],
+    "literal or long": ["union", [["lit", ["k"]], ["cons", ["str"], [["minlen", 3]]]]],
+    "int": ["int"],
+}
+FACT_KEY_DOCUMENTS = ['{"k": 1}', '{"kk": 1}', '{"jj": 1, "k": 2}', '{"xyz": 1}', '{"": 1}',
+                      '{"k": 1, "x": 2}', '{"kk": "a"}', '{"k": 1, "k": "a"}', '{"k": "a", "k": 1}', "{}"]
+
+
+@pytest.mark.parametrize("key", FACT_KEYS.values(), ids=FACT_KEYS.keys())
+def test_map_keys_of_every_kind_of_facts(ask, key):
+    cases = []
+    for value in (["int"], ["list", ["int"]], ["cons", ["int"], [["ge", 0]]]):
+        for document in FACT_KEY_DOCUMENTS:
+            cases.append(case(["map", key, value], document))
+            cases.append(case(["list", ["map", key, value]], "[%s]" % document))
+        cases.append(case(["map", key, value], '{"kk": [1], "k": [2]}'))
     all_same_as_slow(ask, cases)
