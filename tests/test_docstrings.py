@@ -27,6 +27,7 @@ SIGNATURES = [
     (m.intersection, "(*schemas)"),
     (m.complement, "(schema)"),
     (m.recursive, "(builder)"),
+    (m._restore_validation_error, "(*args)"),
 ]
 
 SUMMARIES = [
@@ -50,6 +51,7 @@ SUMMARIES = [
     (m.complement, "The complement of a schema: every value not in its set."),
     (m.recursive, "Build a recursive schema as a checked fixpoint."),
     (m, "The `tarmelix._tarmelix` extension module."),
+    (m._restore_validation_error, "Remake a pickled `ValidationError` from its `args`"),
     (m.ValidationError, "Raised when a value is not a member of a schema's set."),
 ]
 

@@ -102,6 +102,7 @@ def test_reimport_shares_types_and_makes_new_constants():
         assert fresh is not old
         assert fresh.Validator is old.Validator
         assert fresh.ValidationError is old.ValidationError
+        assert fresh._restore_validation_error is old._restore_validation_error
         assert fresh.anything is not old.anything
         assert fresh.nothing is not old.nothing
         assert fresh.anything == old.anything

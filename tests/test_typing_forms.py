@@ -24,6 +24,9 @@ LIST_ELLIPSIS = "`...` may appear only as the last element of a list schema"
         (tuple[int, str], "tuple[int, str]"),
         (tuple[int, str, ...], "tuple[int, str, ...]"),
         (tuple[int, str, bytes, ...], "tuple[int, str, bytes, ...]"),
+        (typing.Tuple, "tuple"),
+        (typing.Tuple[()], "tuple[]"),
+        (list[typing.Tuple], "list[tuple]"),
         (Optional[int], "int | None"),
         (Union[str, int], "str | int"),
         (Union[int, list[int]], "int | list[int]"),
@@ -50,6 +53,8 @@ def test_forms(spec, text):
         (Callable, Callable[[int], str]),
         (Required[dict[int, str]], {int: str}),
         (int | str, Union[int, str]),
+        (typing.Tuple, tuple),
+        (typing.Tuple[()], tuple[()]),
     ],
 )
 def test_equivalent_spellings(spec, same_as):
@@ -74,6 +79,19 @@ def test_distinct_forms(spec, other):
 
 
 @pytest.mark.parametrize(
+    "spec, members, non_members",
+    [
+        (typing.Tuple, [(), (5, "foo")], [[5], "ab"]),
+        (typing.Tuple[()], [()], [(5, "foo"), []]),
+    ],
+)
+def test_bare_tuple_is_any_tuple_and_empty_args_the_empty_one(spec, members, non_members):
+    v = Validator(spec)
+    assert all(v.is_valid(x) for x in members)
+    assert not any(v.is_valid(x) for x in non_members)
+
+
+@pytest.mark.parametrize(
     "spec, message",
     [
         (list[int, str], ONE_ARGUMENT),
@@ -91,6 +109,10 @@ def test_distinct_forms(spec, other):
          "dict, tuple, Union, Optional, Literal, Callable"),
         (typing.ClassVar[int], "unsupported typing form with origin typing.ClassVar; supported: "
          "list, set, dict, tuple, Union, Optional, Literal, Callable"),
+        (typing.List, ONE_ARGUMENT),  # bare aliases other than Tuple stay refused
+        (typing.Set, ONE_ARGUMENT),
+        (typing.FrozenSet, ONE_ARGUMENT),
+        (typing.Dict, "dict[...] needs a key type and a value type"),
         (list[[(1, 2)]], "a tuple literal is not a schema; write a fixed-length tuple as tuple[A, B] "
          "(the list literal [A, B] is the fixed-length list)"),
     ],
@@ -99,6 +121,33 @@ def test_rejections(spec, message):
     with pytest.raises(NotImplementedError) as info:
         Validator(spec)
     assert info.value.args == (message,)
+
+
+UNPACKED = next(iter(tuple[int, ...]))  # what `*tuple[int, ...]` stands for
+
+
+@pytest.mark.parametrize(
+    "spec",
+    [
+        tuple[int, *tuple[str, ...]],
+        typing.Tuple[int, *typing.Tuple[str]],
+        tuple[int, typing.Unpack[tuple[str, ...]]],
+        UNPACKED,
+        list[UNPACKED],
+        dict[str, UNPACKED],
+        Union[int, UNPACKED],
+        [int, UNPACKED],
+        {"a": UNPACKED},
+        typing.Annotated[UNPACKED, "meta"],
+    ],
+)
+def test_unpacked_forms_are_refused_wherever_they_stand(spec):
+    with pytest.raises(NotImplementedError) as info:
+        Validator(spec)
+    assert info.value.args == (
+        "unsupported typing form with origin typing.Unpack; supported: list, set, dict, tuple, "
+        "Union, Optional, Literal, Callable",
+    )
 
 
 class Boom(Exception):
@@ -125,6 +174,33 @@ class Exploding:
 def test_first_failing_position_decides(spec):
     with pytest.raises(Boom):
         Validator(spec)
+
+
+class UnpackedMarker:
+    def __init__(self, marker):
+        self.marker = marker
+
+    @property
+    def __unpacked__(self):
+        if self.marker is Boom:
+            raise Boom
+        return self.marker
+
+
+class Untestable:
+    def __bool__(self):
+        raise Boom
+
+
+@pytest.mark.parametrize("marker", [Boom, Untestable()])
+def test_an_unpacked_marker_that_cannot_be_read_raises(marker):
+    with pytest.raises(Boom):
+        Validator(UnpackedMarker(marker))
+
+
+def test_a_false_unpacked_marker_is_a_literal():
+    spec = UnpackedMarker(False)
+    assert Validator(spec).is_valid(spec)
 
 
 def test_list_literal_shortened_while_built():

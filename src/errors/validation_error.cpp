@@ -1,5 +1,6 @@
 #include "errors/validation_error.h"
 
+#include "errors/error_pickle.h"
 #include "py/error.h"
 #include "py/once.h"
 
@@ -20,7 +21,7 @@ PyObject* validation_error_type() {
   const py::Ref* type = validation_error_cell().get_or_init([]() -> std::optional<py::Ref> {
     py::Ref t = py::Ref::steal(PyErr_NewExceptionWithDoc(
         "_tarmelix.ValidationError", VALIDATION_ERROR_DOC, PyExc_Exception, nullptr));
-    if (!t) return std::nullopt;
+    if (!t || !add_reduce_method(t.get())) return std::nullopt;
     return t;
   });
   if (type) return type->get();

@@ -119,6 +119,15 @@ Built build_value_spec(PyObject* spec, PyObject* typing, const schema::TypingCac
     return build_annotated(origin.get(), metadata.get(), pool, definitions);
   }
 
+  // `*tuple[...]` keeps the origin and arguments of the tuple it unpacks;
+  // read as that tuple it would stand for one nested item.
+  std::optional<bool> unpacked = optional_attribute_is_true(spec, Name::Unpacked);
+  if (!unpacked) return std::nullopt;
+  if (*unpacked) {
+    unpacked_form_error();
+    return std::nullopt;
+  }
+
   py::Ref origin = call_method_one(typing, Name::GetOrigin, spec);
   if (!origin) return std::nullopt;
   if (origin.get() != Py_None) {
@@ -196,6 +205,10 @@ std::optional<SchemaNode> build_schema(PyObject* spec, ConstantsPool& pool,
   if ((cache->Never && spec == cache->Never.get()) ||
       (cache->NoReturn && spec == cache->NoReturn.get()))
     return leaf(NodeKind::Nothing);
+
+  // Bare typing.Tuple is any tuple, as bare tuple is; its empty arguments
+  // would read as tuple[()].
+  if (spec == cache->Tuple.get()) spec = reinterpret_cast<PyObject*>(&PyTuple_Type);
 
   if (PyType_Check(spec)) return build_class_spec(spec, *cache, pool, definitions);
   return build_value_spec(spec, typing.get(), *cache, pool, definitions);

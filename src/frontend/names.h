@@ -12,6 +12,7 @@
   X(Origin,            "__origin__") \
   X(Value,             "__value__") \
   X(Supertype,         "__supertype__") \
+  X(Unpacked,          "__unpacked__") \
   X(RequiredKeys,      "__required_keys__") \
   X(DataclassFields,   "__dataclass_fields__") \
   X(Fields,            "_fields") \

@@ -55,6 +55,16 @@ std::optional<bool> get_optional_attribute(PyObject* object, Name name) {
   return static_cast<bool>(value);
 }
 
+std::optional<bool> optional_attribute_is_true(PyObject* object, Name name) {
+  bool failed = false;
+  py::Ref value = lookup_attribute(object, name, failed);
+  if (failed) return std::nullopt;
+  if (!value) return false;
+  int truth = PyObject_IsTrue(value.get());
+  if (truth < 0) return std::nullopt;
+  return truth == 1;
+}
+
 py::Ref read_attribute(PyObject* object, Name name) {
   PyObject* key = name_object(name);
   if (!key) return {};

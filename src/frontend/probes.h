@@ -22,6 +22,11 @@ std::optional<std::string> record_key_text(PyObject* text);
 // exception is left set and gives an empty optional.
 std::optional<bool> get_optional_attribute(PyObject* object, Name name);
 
+// Whether the attribute exists and is true; AttributeError means absent
+// (false), any other exception of the read or the truth test is left set and
+// gives an empty optional.
+std::optional<bool> optional_attribute_is_true(PyObject* object, Name name);
+
 // The attribute's value, or null when the read raises (the exception is
 // discarded, whatever it is).
 py::Ref read_attribute_or_absent(PyObject* object, Name name);

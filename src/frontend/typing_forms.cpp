@@ -99,7 +99,14 @@ std::optional<bool> is_requiredness_wrapper(PyObject* origin) {
   return false;
 }
 
+void unsupported_form_error(const std::string& origin_text) {
+  frontend_error("unsupported typing form with origin " + origin_text +
+                 "; supported: list, set, dict, tuple, Union, Optional, Literal, Callable");
+}
+
 }  // namespace
+
+void unpacked_form_error() { unsupported_form_error("typing.Unpack"); }
 
 py::Ref take_single_type_argument(PyObject* args) {
   if (PyTuple_GET_SIZE(args) != 1) {
@@ -159,8 +166,7 @@ std::optional<SchemaNode> build_typing_form(PyObject* origin, PyObject* args, Co
   }
   if (origin == cache->Callable.get()) return make_instance(intern_constant(pool, origin));
 
-  frontend_error("unsupported typing form with origin " + preview_repr(origin) +
-                 "; supported: list, set, dict, tuple, Union, Optional, Literal, Callable");
+  unsupported_form_error(preview_repr(origin));
   return std::nullopt;
 }
 

@@ -18,6 +18,10 @@ std::optional<SchemaNode> build_typing_form(PyObject* origin, PyObject* args, Co
 std::optional<SchemaNode> build_list_literal(PyObject* list, ConstantsPool& pool,
                                              DefinitionTable& definitions);
 
+// Refuses an unpacked form (`*tuple[...]`) as its Unpack[...] spelling is
+// refused: the unsupported-form NotImplementedError with origin typing.Unpack.
+void unpacked_form_error();
+
 // The only element of `args` (new reference), or the one-argument rejection.
 py::Ref take_single_type_argument(PyObject* args);
 

@@ -43,6 +43,7 @@ std::optional<TypingCache> fill() {
   Ref types = import("types");
   if (!types || !(c.UnionType = attr(types, "UnionType"))) return std::nullopt;
   if (!(c.Literal = attr(typing, "Literal"))) return std::nullopt;
+  if (!(c.Tuple = attr(typing, "Tuple"))) return std::nullopt;
   if (!(c.object = attr(builtins, "object"))) return std::nullopt;
   Ref enum_module = import("enum");
   if (!enum_module || !(c.Enum = attr(enum_module, "Enum"))) return std::nullopt;

@@ -7,7 +7,7 @@
 namespace tarmelix::schema {
 
 struct TypingCache {
-  py::Ref Any, Union, Optional, UnionType, Literal, object, Enum, Callable, Ellipsis;
+  py::Ref Any, Union, Optional, UnionType, Literal, Tuple, object, Enum, Callable, Ellipsis;
   py::Ref Never, NoReturn, TypeAliasType;  // may be null (absent)
 };
 

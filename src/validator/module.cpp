@@ -1,5 +1,7 @@
 // The module entry: the definition of _tarmelix and its one execution step,
-// which adds the eleven public names in order, each also listed in __all__.
+// which adds the eleven public names in order, each also listed in __all__,
+// and the private function pickle names to remake a ValidationError.
+#include "errors/error_pickle.h"
 #include "errors/validation_error.h"
 #include "py/error.h"
 #include "py/trap.h"
@@ -68,6 +70,10 @@ bool add_limit(PyObject* module, const char* name, uint64_t value) {
 bool init_module(PyObject* module) {
   PyObject* error_type = validation_error_type();
   if (!error_type || !add_public(module, "ValidationError", error_type)) return false;
+  // Not public: pickle finds it here to remake a ValidationError.
+  PyObject* restore = errors::validation_error_restorer();
+  if (!restore || PyObject_SetAttrString(module, errors::RESTORE_FUNCTION_NAME, restore) < 0)
+    return false;
   PyObject* type = validator_type_for_module();
   if (!type || !add_public(module, "Validator", type)) return false;
   for (PyMethodDef* def = module_functions(); def->ml_name; ++def) {
