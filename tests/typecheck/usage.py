@@ -38,9 +38,9 @@ def main() -> None:
         assert error.expected == "str" and error.value == "3"
         assert messages(error) == [error.message]
 
-    small = Validator(Annotated[int, tarmelix.Validator(int)])
-    assert 3 in small
-    either: Validator = small | str
+    small = Validator(Annotated[int, lambda n: n < 10])
+    assert 3 in small and 30 not in small
+    either: Validator = Validator(int) | str
     assert either.is_equivalent(int | str)
     assert Validator(bool).is_subtype_of(either)
     assert not either.is_empty()
