@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then runs the C++ model tests and the whole pytest
-# suite on every CPython >= 3.12 found, each in its own virtual environment,
-# and the suite once more on an unoptimised (Debug) build of the first.
+# Installs what is missing, then runs the C++ model tests, and the whole pytest
+# suite and the type stubs' checks on every CPython >= 3.12 found, each in its
+# own virtual environment, and the suite once more on an unoptimised (Debug)
+# build of the first.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ensure_system_packages
@@ -17,7 +18,7 @@ installed=()
 for line in "${PYTHONS[@]}"; do
   ver="${line%% *}"; py="${line#* }"
   venv=".venv-$ver"
-  ensure_venv "$venv" "$py" pytest hypothesis
+  ensure_venv "$venv" "$py" pytest hypothesis mypy
   # A build that fails on one interpreter still lets the others report.
   if install_package "$venv"; then
     installed+=("$venv Python $ver")
@@ -55,6 +56,10 @@ for entry in "${installed[@]}"; do
     say "$label: no tests collected"
   elif [ "$rc" != 0 ]; then
     failed+=("pytest on $label")
+  fi
+  if [ -z "$unoptimised" ]; then
+    say "type stubs on $label: stubtest, mypy --strict"
+    "$venv/bin/python" "$ROOT/scripts/check-types.py" || failed+=("type stubs on $label")
   fi
 done
 
