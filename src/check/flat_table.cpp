@@ -16,6 +16,9 @@ namespace tarmelix::check {
 namespace {
 
 constexpr size_t MIN_SLOTS = 8;
+// The sets are sized for their count when made, so a set of one or two
+// literals keeps two or four slots.
+constexpr size_t MIN_SET_SLOTS = 2;
 
 uint64_t hash_buffer(const void* data, size_t size) {
 #if PY_VERSION_HEX >= 0x030E0000
@@ -121,6 +124,88 @@ void BareTextTable::put(std::string_view text, uint64_t value) {
   many_.put(text, schema::fx_hash_bytes(text), value);
   few_.clear();
   hashed_ = true;
+}
+
+namespace {
+
+// The least power of two of at least MIN_SLOTS that holds `count` at most
+// half full.
+size_t slots_for(size_t count) {
+  size_t slots = MIN_SET_SLOTS;
+  while (slots < 2 * count) slots *= 2;
+  return slots;
+}
+
+}  // namespace
+
+void WordSet::grow(size_t slots) {
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(slots, FREE);
+  const size_t mask = slots - 1;
+  for (uint64_t key : old) {
+    if (key == FREE) continue;
+    size_t i = schema::fx_hash_u64(key) & mask;
+    while (slots_[i] != FREE) i = (i + 1) & mask;
+    slots_[i] = key;
+  }
+}
+
+void WordSet::reserve(size_t count) {
+  if (slots_for(count) > slots_.size()) grow(slots_for(count));
+}
+
+void WordSet::insert(uint64_t key) {
+  if (key == FREE) {
+    count_ += !holds_free_;
+    holds_free_ = true;
+    return;
+  }
+  if (contains(key)) return;
+  if (2 * (count_ + 1) > slots_.size()) grow(slots_for(count_ + 1));
+  const size_t mask = slots_.size() - 1;
+  size_t i = schema::fx_hash_u64(key) & mask;
+  while (slots_[i] != FREE) i = (i + 1) & mask;
+  slots_[i] = key;
+  ++count_;
+}
+
+void TextSet::grow(size_t slots) {
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (uint64_t s : old) {
+    if (s == 0) continue;
+    const std::string_view text(bytes_.data() + (s >> 32), (s & 0xffffffffu) - 1);
+    size_t i = schema::fx_hash_bytes(text) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void TextSet::reserve(size_t count) {
+  if (slots_for(count) > slots_.size()) grow(slots_for(count));
+}
+
+bool TextSet::insert(std::string_view text) {
+  if (contains(text)) return true;
+  if (text.size() >= UINT32_MAX || bytes_.size() + text.size() > UINT32_MAX) return false;
+  if (2 * (count_ + 1) > slots_.size()) grow(slots_for(count_ + 1));
+  const size_t mask = slots_.size() - 1;
+  size_t i = schema::fx_hash_bytes(text) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = (static_cast<uint64_t>(bytes_.size()) << 32) | (text.size() + 1);
+  bytes_.append(text);
+  ++count_;
+  return true;
+}
+
+std::vector<std::string_view> TextSet::texts() const {
+  std::vector<std::string_view> found;
+  found.reserve(count_);
+  for (uint64_t s : slots_) {
+    if (s != 0) found.emplace_back(bytes_.data() + (s >> 32), (s & 0xffffffffu) - 1);
+  }
+  return found;
 }
 
 }  // namespace tarmelix::check

@@ -165,4 +165,72 @@ class WordTable {
   size_t count_ = 0;
 };
 
+// A set of 64-bit words, keys only: a slot is the word itself, so a set
+// costs 8 bytes a slot, at most half full. reserve() before the first
+// insert sizes it once for a known count.
+class WordSet {
+ public:
+  void reserve(size_t count);
+  void insert(uint64_t key);
+  bool contains(uint64_t key) const {
+    if (key == FREE) return holds_free_;
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = schema::fx_hash_u64(key) & mask;; i = (i + 1) & mask) {
+      const uint64_t s = slots_[i];
+      if (s == key) return true;
+      if (s == FREE) return false;
+    }
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  // Marks a free slot: the int64 least, and no address. The set holds it
+  // by a flag of its own.
+  static constexpr uint64_t FREE = uint64_t{1} << 63;
+  void grow(size_t slots);
+
+  std::vector<uint64_t> slots_;  // capacity a power of two
+  size_t count_ = 0;
+  bool holds_free_ = false;
+};
+
+// A set of UTF-8 texts looked up by their bytes alone (fx_hash_bytes), so a
+// Python str's text and a document's are looked up alike. A slot is the
+// text's offset and length in one word, the texts back to back: 8 bytes a
+// slot, at most half full, beside the bytes. reserve() as for WordSet.
+class TextSet {
+ public:
+  void reserve(size_t count);
+  // False, holding nothing more, for a text past the 4 GiB the slots address.
+  bool insert(std::string_view text);
+  bool contains(std::string_view text) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = schema::fx_hash_bytes(text) & mask;; i = (i + 1) & mask) {
+      const uint64_t s = slots_[i];
+      if (s == 0) return false;
+      if ((s & 0xffffffffu) == text.size() + 1 &&
+          same_bytes(bytes_.data() + (s >> 32), text.data(), text.size())) {
+        return true;
+      }
+    }
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Every text, in slot order.
+  std::vector<std::string_view> texts() const;
+  // Lets go of the room the bytes grew into, once every text is in.
+  void shrink_to_fit() { bytes_.shrink_to_fit(); }
+
+ private:
+  void grow(size_t slots);
+
+  // (offset << 32) | (length + 1); 0 for a free slot.
+  std::vector<uint64_t> slots_;  // capacity a power of two
+  std::string bytes_;
+  size_t count_ = 0;
+};
+
 }  // namespace tarmelix::check

@@ -90,12 +90,12 @@ std::optional<bool> literal_sets_lookup(const LiteralSets& sets, PyObject* value
     int overflow = 0;
     long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
     if (overflow != 0) return std::nullopt;
-    return sets.int_values.contains(static_cast<uint64_t>(v));
+    return sets.has_int(v);
   }
   if (PyUnicode_CheckExact(value)) {
     std::optional<std::string_view> utf8 = py::utf8_view(value);
     if (!utf8) return std::nullopt;
-    return sets.str_values.contains(*utf8, str_hash(value));
+    return sets.str_values.contains(*utf8);
   }
   return std::nullopt;
 }

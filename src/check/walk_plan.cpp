@@ -190,58 +190,60 @@ class PlanBuilder {
 
   // The sets of a Literal node (one member) or of an all-literal Union.
   void literal_union(std::span<const SchemaNode> members, PlanEntry& e) {
-    PlanLiterals entry;
     for (const SchemaNode& m : members) {
       if (m.kind != NodeKind::Literal || m.index >= constants_.size()) return;
+    }
+    PlanLiterals entry;
+    std::vector<int64_t> ints;
+    size_t strs = 0;
+    for (const SchemaNode& m : members) strs += PyUnicode_CheckExact(constants_[m.index].get());
+    entry.sets.str_values.reserve(strs);
+    for (const SchemaNode& m : members) {
       PyObject* value = constants_[m.index].get();
       if (PyLong_CheckExact(value)) {
         int overflow = 0;
         long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
-        if (overflow == 0) entry.sets.int_values.put(static_cast<uint64_t>(v), 0);
+        if (overflow == 0) {
+          ints.push_back(v);
+          continue;
+        }
       } else if (PyUnicode_CheckExact(value)) {
         bool failed = false;
-        if (auto text = py::utf8_unless_surrogate(value, failed)) {
-          entry.sets.str_values.put(*text, str_hash(value), 0);
-        } else if (failed) {
+        std::optional<std::string_view> text = py::utf8_unless_surrogate(value, failed);
+        if (text ? !entry.sets.str_values.insert(*text) : failed) {
           // Sets without this text would refuse it for good; the members'
           // own walk stays exact.
           return;
         }
       }
       if (compared_by_identity(Py_TYPE(value))) {
-        entry.identities.put(reinterpret_cast<uintptr_t>(value), 0);
-        entry.owned.push_back(py::Ref::borrow(value));
+        if (entry.identities.empty()) entry.identities.reserve(members.size() - ints.size());
+        entry.identities.insert(reinterpret_cast<uintptr_t>(value));
       }
     }
-    dense_ints(members, entry);
+    entry.sets.str_values.shrink_to_fit();
+    int_set(ints, entry.sets);
     e.literals = static_cast<uint32_t>(plan_.literals.size());
     plan_.literals.push_back(std::move(entry));
   }
 
-  static void dense_ints(const std::vector<int64_t>& values, PlanLiterals& entry) {
+  static void int_set(std::vector<int64_t>& values, LiteralSets& sets) {
     if (values.empty()) return;
-    const int64_t least = *std::min_element(values.begin(), values.end());
-    uint64_t bits = 0;
-    for (int64_t v : values) {
-      const uint64_t offset = static_cast<uint64_t>(v) - static_cast<uint64_t>(least);
-      if (offset >= 64) return;
-      bits |= uint64_t{1} << offset;
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    sets.int_count = values.size();
+    const uint64_t span = static_cast<uint64_t>(values.back()) - static_cast<uint64_t>(values.front());
+    if (span / 64 < values.size()) {
+      sets.int_base = values.front();
+      sets.int_bits.assign(span / 64 + 1, 0);
+      for (int64_t v : values) {
+        const uint64_t offset = static_cast<uint64_t>(v) - static_cast<uint64_t>(sets.int_base);
+        sets.int_bits[offset / 64] |= uint64_t{1} << (offset % 64);
+      }
+      return;
     }
-    entry.ints_dense = true;
-    entry.int_base = least;
-    entry.int_bits = bits;
-  }
-
-  void dense_ints(std::span<const SchemaNode> members, PlanLiterals& entry) const {
-    std::vector<int64_t> values;
-    for (const SchemaNode& m : members) {
-      PyObject* value = constants_[m.index].get();
-      if (!PyLong_CheckExact(value)) continue;
-      int overflow = 0;
-      const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
-      if (overflow == 0) values.push_back(v);
-    }
-    dense_ints(values, entry);
+    sets.int_values.reserve(values.size());
+    for (int64_t v : values) sets.int_values.insert(static_cast<uint64_t>(v));
   }
 
   // The tags a field's node admits, when it admits only exact int and str

@@ -31,8 +31,20 @@ struct RecordIndex {
 };
 
 struct LiteralSets {
-  WordTable int_values;  // exact-int literals that fit in int64 (values unused)
-  TextTable str_values;  // exact-str literals that encode as UTF-8 (values unused)
+  // The exact-int literals that fit in int64: where they span at most 64
+  // values a literal, bit i of int_bits for the value int_base + i, so a
+  // lookup is a shift; else hashed in int_values.
+  std::vector<uint64_t> int_bits;
+  int64_t int_base = 0;
+  WordSet int_values;
+  size_t int_count = 0;
+  TextSet str_values;  // exact-str literals that encode as UTF-8
+
+  bool has_int(int64_t v) const {
+    if (int_bits.empty()) return int_values.contains(static_cast<uint64_t>(v));
+    const uint64_t offset = static_cast<uint64_t>(v) - static_cast<uint64_t>(int_base);
+    return offset / 64 < int_bits.size() && (int_bits[offset / 64] >> (offset % 64) & 1) != 0;
+  }
 };
 
 // A Record that declares fields.
@@ -47,22 +59,14 @@ struct PlanRecord {
 // A Union all of whose members are Literals, or a Literal node alone.
 struct PlanLiterals {
   LiteralSets sets;
-  // Constants a value that is the very object is a member by: exact ints
-  // and strs, and instances (enum members) of a type compared by identity.
-  // The references keep the addresses from being reused.
-  WordTable identities;
-  std::vector<py::Ref> owned;
-  // When every int value lies within 64 of the least: bit i for the value
-  // int_base + i, so a lookup is one shift.
-  bool ints_dense = false;
-  int64_t int_base = 0;
-  uint64_t int_bits = 0;
+  // Constants a value that is the very object is a member by: exact strs,
+  // and instances (enum members) of a type compared by identity, but not the
+  // exact ints the int set holds, which it answers as fast. Addresses
+  // borrowed from the core's pool, which outlives its plan, so none is
+  // reused while the plan is read.
+  WordSet identities;
 
-  bool has_int(int64_t v) const {
-    if (!ints_dense) return sets.int_values.contains(static_cast<uint64_t>(v));
-    const uint64_t offset = static_cast<uint64_t>(v) - static_cast<uint64_t>(int_base);
-    return offset < 64 && (int_bits >> offset & 1) != 0;
-  }
+  bool has_int(int64_t v) const { return sets.has_int(v); }
 };
 
 // A Union of records that each require one key (the same name in all),

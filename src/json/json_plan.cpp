@@ -1,6 +1,7 @@
 #include "json/json_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -25,6 +26,7 @@ uint32_t FieldNameTable::find_entry(const char* p, size_t n, uint64_t hash) cons
 
 void FieldNameTable::build(const std::vector<std::pair<std::string_view, PyObject*>>& names,
                            const std::vector<bool>& follows) {
+  if (names.empty()) return;  // find() answers none
   size_t size = 4;
   while (size < 2 * names.size()) size *= 2;
   entries_.assign(size, Entry{});
@@ -162,37 +164,49 @@ namespace {
 JsonTextSet make_text_set(const std::vector<std::string_view>& texts) {
   JsonTextSet set;
   if (texts.empty() || texts.size() > JsonTextSet::MOST) return set;
+  std::unique_ptr<JsonKeyPattern[]> patterns(new JsonKeyPattern[texts.size()]);
   for (size_t i = 0; i < texts.size(); ++i) {
-    set.texts[i] = make_key_pattern(texts[i]);
-    if (set.texts[i].width == 0) return {};
-    set.wide |= set.texts[i].width > 16;
+    patterns[i] = make_key_pattern(texts[i]);
+    if (patterns[i].width == 0) return {};
+    set.wide |= patterns[i].width > 16;
   }
   set.count = static_cast<uint8_t>(texts.size());
-  set.short_texts = std::all_of(set.texts, set.texts + set.count,
-                                [](const JsonKeyPattern& text) { return text.width <= 8; });
+  const JsonKeyPattern* const first = patterns.get();
+  const JsonKeyPattern* const last = first + set.count;
+  set.short_texts =
+      std::all_of(first, last, [](const JsonKeyPattern& text) { return text.width <= 8; });
   if (set.count > 1 && !set.wide && !set.short_texts &&
-      std::all_of(set.texts, set.texts + set.count,
+      std::all_of(first, last,
                   [](const JsonKeyPattern& text) { return text.masks[0] == ~uint64_t{0}; })) {
     // The first odd multiplier of a fixed sequence that sends every text's
-    // first word to a place of its own; none found leaves the loop over all.
-    uint64_t seed = 0x9e3779b97f4a7c15ULL;
-    for (int attempt = 0; attempt < 256 && !set.by_first_word; ++attempt) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      const uint64_t multiplier = seed | 1;
-      JsonTextSet::FirstWord places[32];
-      bool apart = true;
-      for (uint8_t i = 0; i < set.count && apart; ++i) {
-        const JsonKeyPattern& text = set.texts[i];
-        JsonTextSet::FirstWord& place = places[(text.words[0] * multiplier) >> 59];
-        apart = place.mask1 == 0 && place.word1 == 1;
-        place = {text.words[0], text.masks[1], text.words[1]};
+    // first word to a place of its own, among the fewest places (twice the
+    // texts or more) where one is found; none found leaves the loop over all.
+    for (size_t places = 4; places <= 32 && !set.by_first_word; places *= 2) {
+      if (places < 2 * set.count) continue;
+      const uint8_t shift = static_cast<uint8_t>(64 - std::countr_zero(places));
+      std::vector<JsonTextSet::FirstWord> by_word(places);
+      uint64_t seed = 0x9e3779b97f4a7c15ULL;
+      for (int attempt = 0; attempt < 256 && !set.by_first_word; ++attempt) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const uint64_t multiplier = seed | 1;
+        std::fill(by_word.begin(), by_word.end(), JsonTextSet::FirstWord{});
+        bool apart = true;
+        for (uint8_t i = 0; i < set.count && apart; ++i) {
+          const JsonKeyPattern& text = first[i];
+          JsonTextSet::FirstWord& place = by_word[(text.words[0] * multiplier) >> shift];
+          apart = place.mask1 == 0 && place.word1 == 1;
+          place = {text.words[0], text.masks[1], text.words[1]};
+        }
+        if (!apart) continue;
+        set.by_first_word = true;
+        set.multiplier = multiplier;
+        set.shift = shift;
+        set.by_word.reset(new JsonTextSet::FirstWord[places]);
+        std::copy(by_word.begin(), by_word.end(), set.by_word.get());
       }
-      if (!apart) continue;
-      set.by_first_word = true;
-      set.multiplier = multiplier;
-      std::copy(std::begin(places), std::end(places), set.by_word);
     }
   }
+  set.texts = std::move(patterns);
   return set;
 }
 
@@ -264,13 +278,16 @@ void decide_how(const SchemaNode& n, const check::PlanEntry& e, const JsonPlanPa
   facts.item_facts = json_node(part, *item);
 }
 
+uint8_t child_footprint(const SchemaNode& child, const Constants& constants,
+                        const JsonPlanPart& part);
+
 // The kinds of JSON value a node can accept, its children's already known.
 // Only steps that refuse other kinds before running any code narrow it.
 uint8_t footprint(const SchemaNode& n, const Constants& constants, const JsonPlanPart& part) {
   if (std::optional<uint8_t> mask = json_kind_mask(n.kind)) return *mask;
   auto of = [&](const SchemaNode& child) {
     const JsonNode* e = json_node(part, child);
-    return e ? e->footprint : JSON_ANY_KIND;
+    return e ? e->footprint : child_footprint(child, constants, part);
   };
   switch (n.kind) {
     case NodeKind::Literal: {
@@ -298,8 +315,16 @@ uint8_t footprint(const SchemaNode& n, const Constants& constants, const JsonPla
   }
 }
 
+// The footprint of a node without facts of its own: a literal member of a
+// union of literals, which has no slot, is read again from its constant.
+uint8_t child_footprint(const SchemaNode& child, const Constants& constants,
+                        const JsonPlanPart& part) {
+  return child.kind == NodeKind::Literal ? footprint(child, constants, part) : JSON_ANY_KIND;
+}
+
 // A Union's member by kind, where some kind narrows it to one member or none.
-std::optional<UnionByKind> union_by_kind(const SchemaNode& n, const JsonPlanPart& part) {
+std::optional<UnionByKind> union_by_kind(const SchemaNode& n, const Constants& constants,
+                                         const JsonPlanPart& part) {
   if (n.members.size() < 2 || n.members.size() >= UnionByKind::MANY_MEMBERS) return std::nullopt;
   UnionByKind table;
   bool narrows = false;
@@ -307,7 +332,8 @@ std::optional<UnionByKind> union_by_kind(const SchemaNode& n, const JsonPlanPart
     uint8_t found = UnionByKind::NO_MEMBER;
     for (size_t i = 0; i < n.members.size(); ++i) {
       const JsonNode* me = json_node(part, n.members[i]);
-      if (me && !(me->footprint & (1u << bit))) continue;
+      const uint8_t accepts = me ? me->footprint : child_footprint(n.members[i], constants, part);
+      if (!(accepts & (1u << bit))) continue;
       if (found != UnionByKind::NO_MEMBER) {
         found = UnionByKind::MANY_MEMBERS;
         break;
@@ -368,25 +394,9 @@ void JsonPartBuilder::post(const SchemaNode& n, const check::WalkPlan& plan) {
   facts.footprint = footprint(n, constants_, part);
   decide_how(n, *e, part, facts);
   if (n.kind == NodeKind::Union && !e->by_type) {
-    if (std::optional<UnionByKind> table = union_by_kind(n, part)) {
+    if (std::optional<UnionByKind> table = union_by_kind(n, constants_, part)) {
       facts.by_kind = static_cast<uint32_t>(part_->by_kind.size());
       part_->by_kind.push_back(*table);
-    }
-  }
-  if (e->literals != check::NO_FACT) {
-    // Every exact str of the sets encodes, or the plan would hold none.
-    if (part_->literals.size() <= e->literals) part_->literals.resize(e->literals + 1);
-    JsonLiterals& literals = part_->literals[e->literals];
-    const std::span<const SchemaNode> members =
-        n.kind == NodeKind::Literal ? std::span<const SchemaNode>(&n, 1)
-                                    : std::span<const SchemaNode>(n.members);
-    for (const SchemaNode& m : members) {
-      PyObject* value = constants_[m.index].get();
-      if (!PyUnicode_CheckExact(value)) continue;
-      bool failed = false;
-      if (std::optional<std::string_view> text = py::utf8_unless_surrogate(value, failed)) {
-        literals.texts.put(*text, 0);
-      }
     }
   }
 }
@@ -400,8 +410,9 @@ std::unique_ptr<check::PlanPart> JsonPartBuilder::finish(const check::WalkPlan& 
     part->ranges.push_back(natives.node ? make_ranges(*natives.node, natives) : JsonRanges{});
   }
   for (size_t i = 0; i < part->literals.size(); ++i) {
+    const check::TextSet& texts = plan.literals[i].sets.str_values;
     part->literals[i].sets = &plan.literals[i];
-    part->literals[i].few = make_text_set(part->literals[i].texts.few_texts());
+    if (texts.size() <= JsonTextSet::MOST) part->literals[i].few = make_text_set(texts.texts());
   }
   size_t total = 0;
   for (const check::PlanRecord& record : plan.records) total += record.node->fields.size();
@@ -464,7 +475,7 @@ std::unique_ptr<check::PlanPart> JsonPartBuilder::finish(const check::WalkPlan& 
       }
       facts.str_tag_members[i] = static_cast<uint8_t>(*member);
     }
-    part->tagged.push_back(facts);
+    part->tagged.push_back(std::move(facts));
   }
   part->field_names.build(names, follows);
   // Every table is final: the nodes point into them.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,26 +79,28 @@ struct JsonKeyPattern {
 
 // A set of a few texts, each laid out as a key pattern, so a string on the
 // tape is compared with all of them from one or two loads. Empty (count 0)
-// where the texts are too many or too long for it.
+// where the texts are too many or too long for it. The patterns and places
+// are held out of line, as many as the set has.
 struct JsonTextSet {
   static constexpr size_t MOST = 8;
-  JsonKeyPattern texts[MOST];
-  uint8_t count = 0;
-  bool wide = false;  // some text is past 12 bytes: both halves are compared
-  // Every text of at most 4 bytes: compared by its first word alone.
-  bool short_texts = false;
-  // Texts of 4 to 12 bytes whose first words (the length and four bytes)
-  // a multiply-shift tells apart: a string is compared with the one text
-  // its first word names, by_word[(first word * multiplier) >> 59], held
-  // there as its two words; a place no text names matches no string.
   struct FirstWord {
     uint64_t word0 = 0;
     uint64_t mask1 = 0;
     uint64_t word1 = 1;
   };
-  bool by_first_word = false;
+  std::unique_ptr<JsonKeyPattern[]> texts;  // `count` of them
+  // Texts of 4 to 12 bytes whose first words (the length and four bytes)
+  // a multiply-shift tells apart: a string is compared with the one text
+  // its first word names, by_word[(first word * multiplier) >> shift], held
+  // there as its two words; a place no text names matches no string.
+  std::unique_ptr<FirstWord[]> by_word;
   uint64_t multiplier = 0;
-  FirstWord by_word[32] = {};
+  uint8_t count = 0;
+  bool wide = false;  // some text is past 12 bytes: both halves are compared
+  // Every text of at most 4 bytes: compared by its first word alone.
+  bool short_texts = false;
+  bool by_first_word = false;
+  uint8_t shift = 64;
 };
 
 // A Constrained node's constraints as plain ranges, for each value kind
@@ -136,12 +139,10 @@ struct JsonTaggedFacts {
   uint8_t str_tag_members[JsonTextSet::MOST] = {};
 };
 
-// A Literal or an all-literal Union: the plan's sets, with their texts for
-// lookups by bare text (a document's text has no cached str hash) and, when
-// few and short enough, as a text set compared in place.
+// A Literal or an all-literal Union: the plan's sets and, when its texts are
+// few and short enough, those as a text set compared in place.
 struct JsonLiterals {
-  const check::PlanLiterals* sets = nullptr;
-  check::BareTextTable texts;
+  const check::PlanLiterals* sets = nullptr;  // its str_values looked up by bare text too
   JsonTextSet few;
 };
 

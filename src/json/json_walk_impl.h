@@ -101,7 +101,7 @@ std::optional<bool> literal_sets_answer(const JsonLiterals& literals, V value) {
   // Only exact str and int literals can equal these, and the sets hold every
   // one of them that can.
   if (value.kind() == K::Str) {
-    return literals.texts.contains(value.str());
+    return literals.sets->sets.str_values.contains(value.str());
   }
   if (value.kind() == K::Int) {
     return literals.sets->has_int(value.integer());

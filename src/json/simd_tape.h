@@ -303,7 +303,7 @@ class SimdTapeView {
   [[gnu::always_inline]] static bool text_by_first_word(const uint8_t* at, const JsonTextSet& set) {
     uint64_t w[2];
     std::memcpy(w, at, sizeof w);
-    const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> 59];
+    const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> set.shift];
     return (w[0] == text.word0) & ((w[1] & text.mask1) == text.word1);
   }
   // The text at `at` against every text of the set, as the set says.

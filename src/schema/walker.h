@@ -32,7 +32,8 @@ void walk_tree(const SchemaNode& root, Pre&& pre, Post&& post) {
 }
 
 // Numbers the nodes of a core's trees in pre-order, root first, then each
-// definition in index order; the count of nodes numbered.
+// definition in index order, all but the members of a union of Literals
+// alone (NO_NODE_SLOT); the count of nodes numbered.
 uint32_t number_nodes(SchemaNode& root, DefinitionTable& definitions);
 
 }  // namespace tarmelix::schema

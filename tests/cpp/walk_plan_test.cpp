@@ -61,10 +61,11 @@ TEST(WalkPlan, LiteralSetsHoldExactIntsAndStrsThatFit) {
       literal_union({0, 1, 2, 3, 4, 5, 6, 7}));
   const LiteralSets* sets = find_literal_sets(&built(core), core.root);
   ASSERT_NE(sets, nullptr);
-  EXPECT_TRUE(sets->int_values.contains(1));
-  EXPECT_TRUE(sets->int_values.contains(static_cast<uint64_t>(-1)));
-  EXPECT_FALSE(sets->int_values.contains(7));  // an int subclass
-  EXPECT_EQ(sets->int_values.size(), 2u);      // not True, not 2**70
+  EXPECT_TRUE(sets->has_int(1));
+  EXPECT_TRUE(sets->has_int(-1));
+  EXPECT_FALSE(sets->has_int(7));  // an int subclass
+  EXPECT_FALSE(sets->has_int(0));
+  EXPECT_EQ(sets->int_count, 2u);  // not True, not 2**70
   EXPECT_TRUE(sets->str_values.contains("a"));
   EXPECT_EQ(sets->str_values.size(), 1u);  // not the lone surrogate
 }
@@ -78,7 +79,7 @@ TEST(WalkPlan, OnlyUnionsOfLiteralsGetSets) {
   EXPECT_EQ(find_literal_sets(&plan, core.root), nullptr);
   const LiteralSets* inner = find_literal_sets(&plan, core.root.members[0]);
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(inner->int_values.size(), 2u);
+  EXPECT_EQ(inner->int_count, 2u);
   // a literal whose index lies outside the pool spoils the entry
   ValidatorCore stray = core_of({"1"}, literal_union({0, 5}));
   EXPECT_EQ(find_literal_sets(&built(stray), stray.root), nullptr);
