@@ -74,6 +74,9 @@ RUN_KINDS = {
                           '"abcdefghijklm"', '"Alpha"', "1", "null", "[]"]),
     "Literal of texts and ints": (["lit", ["a", 1, 2]], ['"a"', "1", "2"],
                                   ['"b"', "3", "1.0", "true", "null"]),
+    # Members of every kind, which the union's set leaves to the members' own steps.
+    "Literal of every kind": (["lit", ["a", 1, True, 2.5, None]], ['"a"', "1", "true", "2.5", "null"],
+                              ['"b"', "2", "false", "1.5", "1.0", "[]", "{}", BIG]),
     "record": (RECORD, ['{"a": 1, "b": "x"}', '{"b": "y", "a": 2}'],
                ['{"a": "x", "b": "x"}', '{"a": 1}', '{"a": 1, "b": "x", "c": 1}',
                 '{"a": 1, "b": "x", "a": 1.5}', "[]", "null"]),
@@ -126,7 +129,11 @@ def test_runs_of_items_spoiled_at_every_place(ask, kind):
 INT_SETS = [[0, 1, 2], [-1, 0, 62], [0, 63], [0, 64], [0, 65], [-5, 58], [-5, 59], [-64, -1],
             [5], [0, 63, 64], [INT64_MIN, INT64_MIN + 63], [INT64_MIN, INT64_MIN + 64],
             [INT64_MAX - 63, INT64_MAX], [INT64_MAX - 64, INT64_MAX], [INT64_MIN, INT64_MAX],
-            [INT64_MIN], [INT64_MAX], [-1, 2**63]]
+            [INT64_MIN], [INT64_MAX], [-1, 2**63],
+            # Bits over several words (at most one a member), else hashed; the int64
+            # least marks a free slot of the hash.
+            [0, 64, 127], [0, 64, 128], [0, 128], [-70, 0, 70], list(range(-300, 400, 7)),
+            list(range(5, 100_000, 1000)), [INT64_MIN, 0, INT64_MAX], [INT64_MIN, 5, 2**40]]
 
 
 def near_mask(members):
@@ -210,6 +217,8 @@ def text_contexts(member):
     # word picks: beside one other text, and among eight.
     pair = ["lit", [member, "zzzz"]]
     eight = ["lit", [member] + [f"w{k:03d}" for k in range(7)]]
+    # Too many to compare in place: looked up by their bytes.
+    many = ["lit", [member] + [f"w{k:03d}" for k in range(20)]]
     return [
         (["list", lit], "[%s]"),
         (["list", ["lit", [member, "x" * 20]]], "[%s]"),
@@ -217,6 +226,8 @@ def text_contexts(member):
         (["list", eight], '[%s, "w003"]'),
         (["record", [["a", ["list", pair], True]]], '{"a": [%s]}'),
         (["map", ["str"], ["list", eight]], '{"k": ["w001"], "j": [%s]}'),
+        (["list", many], '["w013", %s]'),
+        (["record", [["a", many, True]]], '{"a": %s}'),
         (["record", [["a", lit, True], ["b", ["int"], True]]], '{"a": %s, "b": 1}'),
         (["record", [["a", ["list", lit], True]]], '{"a": [%s, %s]}'),
         (tagged, '{"kind": %s, "x": 1}'),
