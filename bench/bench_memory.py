@@ -60,9 +60,9 @@ def literal_strs(count):
     return make
 
 
-def literal_ints(count):
+def literal_ints(count, step):
     def make(k):
-        values = tuple(k * 100_000 + 7 * i for i in range(count))
+        values = tuple(k * 10**12 + step * i for i in range(count))
         return Literal[values], values[count // 2]
     return make
 
@@ -95,7 +95,8 @@ SHAPES = [
     ("Literal of 20 strs", literal_strs(20), 20),
     ("Literal of 250 strs", literal_strs(250), 250),
     ("Literal of 3000 strs", literal_strs(3000), 3000),
-    ("Literal of 250 ints", literal_ints(250), 250),
+    ("Literal of 250 ints", literal_ints(250, 7), 250),
+    ("Literal of 250 sparse ints", literal_ints(250, 1_000_003), 250),
     ("list of records, a 4-text Literal list field", records_with_tags, 0),
     ("tagged union of 3 records", tagged_union, 0),
     ("30-field TypedDict", wide_record, 0),

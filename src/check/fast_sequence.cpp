@@ -97,6 +97,12 @@ SequenceProgress record_elements(const SchemaNode& node, const PlanRecord& recor
 }  // namespace
 
 std::optional<bool> literals_answer(const PlanLiterals& literals, PyObject* value) {
+  // An exact int of one digit, the common one, read in place: the int set
+  // holds every exact int literal that equals it (the identities hold none).
+  if (PyLong_CheckExact(value)) {
+    auto* number = reinterpret_cast<PyLongObject*>(value);
+    if (PyUnstable_Long_IsCompact(number)) return literals.has_int(PyUnstable_Long_CompactValue(number));
+  }
   // A constant of a type compared by identity equals itself; the check is
   // made again here in case the type's comparison was replaced since.
   if (literals.identities.contains(reinterpret_cast<uintptr_t>(value))) {
