@@ -61,7 +61,6 @@ JsonKeyPattern make_key_pattern(std::string_view name) {
   std::memcpy(key.bytes, &length, sizeof length);
   std::memcpy(key.bytes + sizeof length, name.data(), name.size());
   key.width = static_cast<uint8_t>(sizeof length + name.size());
-  std::memcpy(key.words, key.bytes, sizeof key.words);
   for (size_t i = 0; i < 2; ++i) {
     const size_t counted = std::min<size_t>(8, key.width > 8 * i ? key.width - 8 * i : 0);
     key.masks[i] = counted == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * counted)) - 1;
@@ -161,7 +160,9 @@ JsonRanges make_ranges(const SchemaNode& node, const check::PlanBounds& natives)
 
 namespace {
 
-JsonTextSet make_text_set(const std::vector<std::string_view>& texts) {
+// `indexed`: the set's texts are kept for text_index even where they are
+// picked by their first word, which compares with none of them.
+JsonTextSet make_text_set(const std::vector<std::string_view>& texts, bool indexed) {
   JsonTextSet set;
   if (texts.empty() || texts.size() > JsonTextSet::MOST) return set;
   std::unique_ptr<JsonKeyPattern[]> patterns(new JsonKeyPattern[texts.size()]);
@@ -179,10 +180,10 @@ JsonTextSet make_text_set(const std::vector<std::string_view>& texts) {
       std::all_of(first, last,
                   [](const JsonKeyPattern& text) { return text.masks[0] == ~uint64_t{0}; })) {
     // The first odd multiplier of a fixed sequence that sends every text's
-    // first word to a place of its own, among the fewest places (twice the
-    // texts or more) where one is found; none found leaves the loop over all.
-    for (size_t places = 4; places <= 32 && !set.by_first_word; places *= 2) {
-      if (places < 2 * set.count) continue;
+    // first word to a place of its own, among the fewest places where one is
+    // found; none found leaves the loop over all.
+    for (size_t places = 2; places <= 32 && !set.by_first_word; places *= 2) {
+      if (places < set.count) continue;
       const uint8_t shift = static_cast<uint8_t>(64 - std::countr_zero(places));
       std::vector<JsonTextSet::FirstWord> by_word(places);
       uint64_t seed = 0x9e3779b97f4a7c15ULL;
@@ -193,9 +194,9 @@ JsonTextSet make_text_set(const std::vector<std::string_view>& texts) {
         bool apart = true;
         for (uint8_t i = 0; i < set.count && apart; ++i) {
           const JsonKeyPattern& text = first[i];
-          JsonTextSet::FirstWord& place = by_word[(text.words[0] * multiplier) >> shift];
+          JsonTextSet::FirstWord& place = by_word[(text.word(0) * multiplier) >> shift];
           apart = place.mask1 == 0 && place.word1 == 1;
-          place = {text.words[0], text.masks[1], text.words[1]};
+          place = {text.word(0), text.masks[1], text.word(1)};
         }
         if (!apart) continue;
         set.by_first_word = true;
@@ -206,7 +207,7 @@ JsonTextSet make_text_set(const std::vector<std::string_view>& texts) {
       }
     }
   }
-  set.texts = std::move(patterns);
+  if (indexed || !set.by_first_word) set.texts = std::move(patterns);
   return set;
 }
 
@@ -412,7 +413,7 @@ std::unique_ptr<check::PlanPart> JsonPartBuilder::finish(const check::WalkPlan& 
   for (size_t i = 0; i < part->literals.size(); ++i) {
     const check::TextSet& texts = plan.literals[i].sets.str_values;
     part->literals[i].sets = &plan.literals[i];
-    if (texts.size() <= JsonTextSet::MOST) part->literals[i].few = make_text_set(texts.texts());
+    if (texts.size() <= JsonTextSet::MOST) part->literals[i].few = make_text_set(texts.texts(), false);
   }
   size_t total = 0;
   for (const check::PlanRecord& record : plan.records) total += record.node->fields.size();
@@ -466,7 +467,7 @@ std::unique_ptr<check::PlanPart> JsonPartBuilder::finish(const check::WalkPlan& 
       }
     }
     const std::vector<std::string_view> texts = tagged.str_tags.few_texts();
-    facts.str_tags = make_text_set(texts);
+    facts.str_tags = make_text_set(texts, true);
     for (size_t i = 0; i < facts.str_tags.count; ++i) {
       const uint64_t* member = tagged.str_tags.find(texts[i]);
       if (!member || *member > UINT8_MAX) {

@@ -71,10 +71,16 @@ struct JsonKeyPattern {
   static constexpr size_t BYTES = 32;
   alignas(16) uint8_t bytes[BYTES] = {};
   uint8_t width = 0;  // bytes that count: 4 + the name's length
-  // For a width of at most 16: the first 16 bytes as two words, and the
-  // masks of the bytes that count in each.
-  uint64_t words[2] = {};
+  // For a width of at most 16: the masks of the bytes that count in each
+  // of the first two words.
   uint64_t masks[2] = {};
+
+  // The first 16 bytes as two words, read where they lie (one load each).
+  uint64_t word(size_t i) const {
+    uint64_t w;
+    std::memcpy(&w, bytes + 8 * i, sizeof w);
+    return w;
+  }
 };
 
 // A set of a few texts, each laid out as a key pattern, so a string on the
@@ -88,7 +94,9 @@ struct JsonTextSet {
     uint64_t mask1 = 0;
     uint64_t word1 = 1;
   };
-  std::unique_ptr<JsonKeyPattern[]> texts;  // `count` of them
+  // `count` of them; null where they are picked by their first word and
+  // no one asks a text's position (a literal set's).
+  std::unique_ptr<JsonKeyPattern[]> texts;
   // Texts of 4 to 12 bytes whose first words (the length and four bytes)
   // a multiply-shift tells apart: a string is compared with the one text
   // its first word names, by_word[(first word * multiplier) >> shift], held

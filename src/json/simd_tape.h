@@ -313,7 +313,7 @@ class SimdTapeView {
       std::memcpy(&head, at, sizeof head);
       bool found = false;
       for (size_t i = 0; i < set.count; ++i) {
-        found |= (head & set.texts[i].masks[0]) == set.texts[i].words[0];
+        found |= (head & set.texts[i].masks[0]) == set.texts[i].word(0);
       }
       return found;
     }
@@ -342,8 +342,8 @@ class SimdTapeView {
   static bool matches_words(const uint8_t* at, const JsonKeyPattern& pattern) {
     uint64_t w[2];
     std::memcpy(w, at, sizeof w);
-    return ((w[0] & pattern.masks[0]) == pattern.words[0]) &
-           ((w[1] & pattern.masks[1]) == pattern.words[1]);
+    return ((w[0] & pattern.masks[0]) == pattern.word(0)) &
+           ((w[1] & pattern.masks[1]) == pattern.word(1));
   }
 
   // A saturated count: the children counted.
