@@ -132,7 +132,8 @@ class PlanBuilder {
                !PyFloat_CheckExact(constants_[n.index].get());
       case NodeKind::Constrained:
         for (const Constraint& c : n.constraints) {
-          if (c.kind != ConstraintKind::Regex) return false;
+          const schema::ConstraintKindFacts facts = schema::constraint_kind_facts(c.kind);
+          if (facts.calls_value || facts.operand_code != schema::OperandCode::Never) return false;
         }
         return true;
       default:
@@ -328,7 +329,9 @@ class PlanBuilder {
     b.node = &n;
     for (const Constraint& c : n.constraints) {
       const re2::RE2* compiled = nullptr;
-      if (c.kind == ConstraintKind::Regex) compiled = regex(c.pattern);
+      if (schema::constraint_kind_facts(c.kind).operand == schema::ConstraintOperand::Pattern) {
+        compiled = regex(c.pattern);
+      }
       b.patterns.push_back(compiled);
       b.bounds.push_back(make_native_bound(c, constants_));
     }
@@ -360,18 +363,6 @@ RecordIndex make_record_index(const std::vector<RecordField>& fields) {
     if (fields[i].required) ++index.required_count;
   }
   return index;
-}
-
-const RecordIndex* find_record_index(const WalkPlan* plan, const SchemaNode& record) {
-  if (!plan) return nullptr;
-  const PlanRecord* r = plan->record(record);
-  return r ? &r->index : nullptr;
-}
-
-const LiteralSets* find_literal_sets(const WalkPlan* plan, const SchemaNode& union_node) {
-  if (!plan) return nullptr;
-  const PlanLiterals* l = plan->literal_union(union_node);
-  return l ? &l->sets : nullptr;
 }
 
 const re2::RE2* find_compiled_pattern(const WalkPlan* plan, std::string_view text) {
