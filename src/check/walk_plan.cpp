@@ -136,9 +136,24 @@ class PlanBuilder {
           if (facts.calls_value || facts.operand_code != schema::OperandCode::Never) return false;
         }
         return true;
-      default:
+      case NodeKind::Anything:
+      case NodeKind::Any:
+      case NodeKind::Nothing:
+      case NodeKind::NoneValue:
+      case NodeKind::Bool:
+      case NodeKind::Int:
+      case NodeKind::Float:
+      case NodeKind::Str:
+      case NodeKind::Bytes:
+      case NodeKind::Sequence:
+      case NodeKind::Record:
+      case NodeKind::Union:
+      case NodeKind::Intersection:
+      case NodeKind::Complement:
+      case NodeKind::RecursionVariable:
         return true;
     }
+    return false;
   }
 
   void record(const SchemaNode& n, PlanEntry& e) {

@@ -30,8 +30,24 @@ SchemaNode remap_node(const SchemaNode& node, const IndexRemap& remap) {
       case NodeKind::DefinitionRef:
         n.index += remap.definition_offset;
         break;
-      default:
-        break;
+      case NodeKind::Anything:
+      case NodeKind::Any:
+      case NodeKind::Nothing:
+      case NodeKind::NoneValue:
+      case NodeKind::Bool:
+      case NodeKind::Int:
+      case NodeKind::Float:
+      case NodeKind::Str:
+      case NodeKind::Bytes:
+      case NodeKind::Sequence:
+      case NodeKind::Set:
+      case NodeKind::FrozenSet:
+      case NodeKind::Record:
+      case NodeKind::Union:
+      case NodeKind::Intersection:
+      case NodeKind::Complement:
+      case NodeKind::RecursionVariable:
+        break;  // no pool or definition index
     }
   });
 }

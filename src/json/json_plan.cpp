@@ -382,9 +382,27 @@ bool runs_own_code(const SchemaNode& n, const Constants& constants) {
         }
       }
       return true;
-    default:
+    case NodeKind::Anything:
+    case NodeKind::Any:
+    case NodeKind::Nothing:
+    case NodeKind::NoneValue:
+    case NodeKind::Bool:
+    case NodeKind::Int:
+    case NodeKind::Float:
+    case NodeKind::Str:
+    case NodeKind::Bytes:
+    case NodeKind::Sequence:
+    case NodeKind::Set:
+    case NodeKind::FrozenSet:
+    case NodeKind::Record:
+    case NodeKind::Union:
+    case NodeKind::Intersection:
+    case NodeKind::Complement:
+    case NodeKind::DefinitionRef:
+    case NodeKind::RecursionVariable:
       return true;
   }
+  return false;
 }
 
 // The literal sets' facts, beside the plan's sets.
