@@ -43,9 +43,16 @@ BoundText bound_text(ConstraintKind kind) {
       return {Py_GT, ">", "greater_than"};
     case ConstraintKind::Le:
       return {Py_LE, "<=", "less_than_equal"};
-    default:
+    case ConstraintKind::Lt:
       return {Py_LT, "<", "less_than"};
+    case ConstraintKind::MinLen:
+    case ConstraintKind::MaxLen:
+    case ConstraintKind::MultipleOf:
+    case ConstraintKind::Predicate:
+    case ConstraintKind::Regex:
+      break;  // no bound: never asked
   }
+  return {Py_LT, "<", "less_than"};
 }
 
 void record(const char* code, std::string_view expected, PyObject* value, const WalkPath& path,
@@ -92,8 +99,9 @@ std::optional<int> native_order(PyObject* value, const NativeBound& bound) {
 
 }  // namespace
 
-std::optional<bool> constraint_in_place(const Constraint& constraint, const NativeBound& native,
-                                        const re2::RE2* pattern, PyObject* value) {
+std::optional<bool> constraint_on_exact_value(const Constraint& constraint,
+                                              const NativeBound& native, const re2::RE2* pattern,
+                                              PyObject* value) {
   switch (constraint.kind) {
     case ConstraintKind::Ge:
     case ConstraintKind::Gt:
@@ -133,9 +141,11 @@ std::optional<bool> constraint_in_place(const Constraint& constraint, const Nati
       return pattern->Match(re2::StringPiece(utf8->data(), utf8->size()), 0, utf8->size(),
                             re2::RE2::UNANCHORED, nullptr, 0);
     }
-    default:
+    case ConstraintKind::MultipleOf:
+    case ConstraintKind::Predicate:
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 bool check_constraint(const Constraint& constraint, PyObject* value, const WalkPath& path,
@@ -248,7 +258,7 @@ int constrained_quick_test(const SchemaNode& node, const PlanBounds& bounds, PyO
   if (base <= 0) return base;
   for (size_t i = 0; i < node.constraints.size(); ++i) {
     std::optional<bool> held =
-        constraint_in_place(node.constraints[i], bounds.bounds[i], bounds.patterns[i], v);
+        constraint_on_exact_value(node.constraints[i], bounds.bounds[i], bounds.patterns[i], v);
     if (!held) return -1;
     if (!*held) return 0;
   }

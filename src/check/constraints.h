@@ -21,10 +21,12 @@ bool check_constraint(const Constraint& constraint, PyObject* value, const WalkP
                       const NativeBound* native = nullptr);
 
 // A constraint decided natively on an exact int, bool, float, str or
-// container, as check_constraint decides it, with no Python code run; empty
-// where check_constraint must. `pattern` is the Regex's compiled pattern.
-std::optional<bool> constraint_in_place(const Constraint& constraint, const NativeBound& native,
-                                        const re2::RE2* pattern, PyObject* value);
+// container (the kinds its `native` bits name, schema/constraint_kind.h), as
+// check_constraint decides it, with no Python code run; empty where
+// check_constraint must. `pattern` is the Regex's compiled pattern.
+std::optional<bool> constraint_on_exact_value(const Constraint& constraint,
+                                              const NativeBound& native, const re2::RE2* pattern,
+                                              PyObject* value);
 
 }  // namespace tarmelix::check
 

@@ -10,7 +10,11 @@ NativeBound make_native_bound(const Constraint& constraint, const Constants& con
     case ConstraintKind::Le:
     case ConstraintKind::Lt:
       break;
-    default:
+    case ConstraintKind::MinLen:
+    case ConstraintKind::MaxLen:
+    case ConstraintKind::MultipleOf:
+    case ConstraintKind::Predicate:
+    case ConstraintKind::Regex:
       return native;
   }
   if (constraint.value >= constants.size()) return native;

@@ -4,13 +4,11 @@
 // hold, is left to the interpreter's own comparison.
 #pragma once
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
+#include "render/utf8_text.h"
 #include "schema/node.h"
 #include "schema/pool.h"
 
@@ -75,7 +73,9 @@ inline std::optional<int> order_of_float(double value, const NativeBound& bound)
     case NativeBound::Type::Float:
       if (std::isnan(value) || std::isnan(bound.number)) return UNORDERED;
       return value < bound.number ? -1 : value > bound.number ? 1 : 0;
-    default:
+    case NativeBound::Type::AboveInt64:
+    case NativeBound::Type::BelowInt64:
+    case NativeBound::Type::Other:
       break;
   }
   return std::nullopt;
@@ -93,24 +93,17 @@ inline bool bound_holds(ConstraintKind kind, int order) {
       return order <= 0;
     case ConstraintKind::Lt:
       return order < 0;
-    default:
-      return false;
+    case ConstraintKind::MinLen:
+    case ConstraintKind::MaxLen:
+    case ConstraintKind::MultipleOf:
+    case ConstraintKind::Predicate:
+    case ConstraintKind::Regex:
+      break;
   }
+  return false;
 }
 
-// Code points of a valid UTF-8 text: the bytes that start one.
-inline uint64_t utf8_code_points(std::string_view text) {
-  uint64_t n = 0;
-  size_t i = 0;
-  // Eight bytes at a time: the bytes that are not continuations (10xxxxxx).
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    const uint64_t continuation = w & ~(w << 1) & 0x8080808080808080ull;
-    n += 8 - static_cast<uint64_t>(std::popcount(continuation));
-  }
-  for (; i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-  return n;
-}
+// The JSON walk's ranges count a text's code points by this name.
+using render::utf8_code_points;
 
 }  // namespace tarmelix::check

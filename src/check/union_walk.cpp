@@ -23,8 +23,8 @@ size_t candidate_depth(const ErrorList& records, size_t base) {
 // The tagged union's answer from the one member the tag names; empty when
 // the tag cannot be read without the general path (a key or tag value of an
 // unusual type, two keys of the tag's text).
-std::optional<bool> tagged_answer(const SchemaNode& node, const PlanTagged& tagged, PyObject* value,
-                                  const WalkContext& ctx) {
+std::optional<bool> tagged_dict_answer(const SchemaNode& node, const PlanTagged& tagged,
+                                       PyObject* value, const WalkContext& ctx) {
   // Every member is a record, which refuses anything but a dict.
   if (!PyDict_Check(value)) return false;
   PyObject* tag = nullptr;
@@ -79,7 +79,7 @@ std::optional<bool> planned_answer(const SchemaNode& node, PyObject* value, cons
     const PlanLiterals& literals = plan->literals[e->literals];
     return literals_answer(literals, value);
   }
-  if (e->tagged != NO_FACT) return tagged_answer(node, plan->tagged[e->tagged], value, ctx);
+  if (e->tagged != NO_FACT) return tagged_dict_answer(node, plan->tagged[e->tagged], value, ctx);
   return std::nullopt;
 }
 
@@ -98,13 +98,6 @@ std::optional<bool> literal_sets_lookup(const LiteralSets& sets, PyObject* value
     return sets.str_values.contains(*utf8);
   }
   return std::nullopt;
-}
-
-std::optional<bool> literal_sets_answer(const SchemaNode& node, PyObject* value,
-                                        const WalkContext& ctx) {
-  const LiteralSets* sets = find_literal_sets(ctx.plan, node);
-  if (!sets) return std::nullopt;
-  return literal_sets_lookup(*sets, value);
 }
 
 bool walk_union(const SchemaNode& node, PyObject* value, const WalkPath& path, const WalkContext& ctx,

@@ -17,14 +17,4 @@ struct LiteralSets;
 // for values the sets cannot hold (the general path decides those).
 std::optional<bool> literal_sets_lookup(const LiteralSets& sets, PyObject* value);
 
-// The literal-set answer for an exact int or str, or empty when the general
-// path must decide (no sets, another type, a value the sets cannot hold).
-std::optional<bool> literal_sets_answer(const SchemaNode& node, PyObject* value,
-                                        const WalkContext& ctx);
-
 }  // namespace tarmelix::check
-
-// This unit's interface, used unqualified from the other folders.
-namespace tarmelix {
-using check::literal_sets_lookup;
-}  // namespace tarmelix

@@ -132,12 +132,28 @@ class PlanBuilder {
                !PyFloat_CheckExact(constants_[n.index].get());
       case NodeKind::Constrained:
         for (const Constraint& c : n.constraints) {
-          if (c.kind != ConstraintKind::Regex) return false;
+          const schema::ConstraintKindFacts facts = schema::constraint_kind_facts(c.kind);
+          if (facts.calls_value || facts.operand_code != schema::OperandCode::Never) return false;
         }
         return true;
-      default:
+      case NodeKind::Anything:
+      case NodeKind::Any:
+      case NodeKind::Nothing:
+      case NodeKind::NoneValue:
+      case NodeKind::Bool:
+      case NodeKind::Int:
+      case NodeKind::Float:
+      case NodeKind::Str:
+      case NodeKind::Bytes:
+      case NodeKind::Sequence:
+      case NodeKind::Record:
+      case NodeKind::Union:
+      case NodeKind::Intersection:
+      case NodeKind::Complement:
+      case NodeKind::RecursionVariable:
         return true;
     }
+    return false;
   }
 
   void record(const SchemaNode& n, PlanEntry& e) {
@@ -330,7 +346,9 @@ class PlanBuilder {
     b.node = &n;
     for (const Constraint& c : n.constraints) {
       const re2::RE2* compiled = nullptr;
-      if (c.kind == ConstraintKind::Regex) compiled = regex(c.pattern);
+      if (schema::constraint_kind_facts(c.kind).operand == schema::ConstraintOperand::Pattern) {
+        compiled = regex(c.pattern);
+      }
       b.patterns.push_back(compiled);
       b.bounds.push_back(make_native_bound(c, constants_));
     }
@@ -362,18 +380,6 @@ RecordIndex make_record_index(const std::vector<RecordField>& fields) {
     if (fields[i].required) ++index.required_count;
   }
   return index;
-}
-
-const RecordIndex* find_record_index(const WalkPlan* plan, const SchemaNode& record) {
-  if (!plan) return nullptr;
-  const PlanRecord* r = plan->record(record);
-  return r ? &r->index : nullptr;
-}
-
-const LiteralSets* find_literal_sets(const WalkPlan* plan, const SchemaNode& union_node) {
-  if (!plan) return nullptr;
-  const PlanLiterals* l = plan->literal_union(union_node);
-  return l ? &l->sets : nullptr;
 }
 
 const re2::RE2* find_compiled_pattern(const WalkPlan* plan, std::string_view text) {

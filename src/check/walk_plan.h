@@ -153,10 +153,6 @@ struct WalkPlan final : WalkPlanBase {
   }
 };
 
-// The record index of a Record node; null without a plan or an entry.
-const RecordIndex* find_record_index(const WalkPlan* plan, const SchemaNode& record);
-// The literal sets of a Union node; null without a plan or an entry.
-const LiteralSets* find_literal_sets(const WalkPlan* plan, const SchemaNode& union_node);
 // The compiled full-match pattern of a text; null without a plan or an entry.
 const re2::RE2* find_compiled_pattern(const WalkPlan* plan, std::string_view text);
 
@@ -188,8 +184,6 @@ namespace tarmelix {
 using check::WalkPlan;
 using check::RecordIndex;
 using check::LiteralSets;
-using check::find_record_index;
-using check::find_literal_sets;
 using check::core_walk_plan;
 using check::plan_for_walks;
 using check::ensure_walk_plan;

@@ -10,23 +10,6 @@ uint64_t pool_index(uint64_t index, const IndexRemap& remap) {
   return index < remap.pool_indices.size() ? remap.pool_indices[index] : index;
 }
 
-bool holds_pool_index(ConstraintKind kind) {
-  switch (kind) {
-    case ConstraintKind::Ge:
-    case ConstraintKind::Gt:
-    case ConstraintKind::Le:
-    case ConstraintKind::Lt:
-    case ConstraintKind::MultipleOf:
-    case ConstraintKind::Predicate:
-      return true;
-    case ConstraintKind::MinLen:
-    case ConstraintKind::MaxLen:
-    case ConstraintKind::Regex:
-      return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 SchemaNode remap_node(const SchemaNode& node, const IndexRemap& remap) {
@@ -39,14 +22,32 @@ SchemaNode remap_node(const SchemaNode& node, const IndexRemap& remap) {
         break;
       case NodeKind::Constrained:
         for (Constraint& c : n.constraints) {
-          if (holds_pool_index(c.kind)) c.value = pool_index(c.value, remap);
+          if (schema::constraint_kind_facts(c.kind).operand == schema::ConstraintOperand::Constant) {
+            c.value = pool_index(c.value, remap);
+          }
         }
         break;
       case NodeKind::DefinitionRef:
         n.index += remap.definition_offset;
         break;
-      default:
-        break;
+      case NodeKind::Anything:
+      case NodeKind::Any:
+      case NodeKind::Nothing:
+      case NodeKind::NoneValue:
+      case NodeKind::Bool:
+      case NodeKind::Int:
+      case NodeKind::Float:
+      case NodeKind::Str:
+      case NodeKind::Bytes:
+      case NodeKind::Sequence:
+      case NodeKind::Set:
+      case NodeKind::FrozenSet:
+      case NodeKind::Record:
+      case NodeKind::Union:
+      case NodeKind::Intersection:
+      case NodeKind::Complement:
+      case NodeKind::RecursionVariable:
+        break;  // no pool or definition index
     }
   });
 }

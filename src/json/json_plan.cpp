@@ -68,94 +68,135 @@ JsonKeyPattern make_key_pattern(std::string_view name) {
   return key;
 }
 
-JsonRanges make_ranges(const SchemaNode& node, const check::PlanBounds& natives) {
-  using check::NativeBound;
-  JsonRanges r;
-  r.ints = r.floats = r.texts = true;
-  // Beyond this an int64 bound is no longer exact as a double.
-  constexpr int64_t EXACT_IN_DOUBLE = int64_t{1} << 53;
-  auto no_ints = [&] { r.int_lo = 1, r.int_hi = 0; };
-  auto no_floats = [&] { r.float_lo = std::nan(""); };
-  auto no_texts = [&] { r.length_lo = 1, r.length_hi = 0; };
-  for (size_t i = 0; i < node.constraints.size() && i < natives.bounds.size(); ++i) {
-    const Constraint& c = node.constraints[i];
-    const NativeBound& b = natives.bounds[i];
+namespace {
+
+using check::NativeBound;
+
+// Beyond this an int64 bound is no longer exact as a double.
+constexpr int64_t EXACT_IN_DOUBLE = int64_t{1} << 53;
+
+// make_ranges's steps, and its scratch: the float bounds as written, each
+// open or closed, until they are closed into the ranges the walk reads.
+class RangesBuilder {
+ public:
+  RangesBuilder() { r_.ints = r_.floats = r_.texts = true; }
+
+  // Narrows the ranges by one constraint; false where they cannot hold it
+  // (a bound the interpreter compares, a divisor, a predicate).
+  bool add(const Constraint& c, const NativeBound& b) {
     switch (c.kind) {
       case ConstraintKind::Ge:
       case ConstraintKind::Gt:
       case ConstraintKind::Le:
-      case ConstraintKind::Lt: {
-        const bool lower = c.kind == ConstraintKind::Ge || c.kind == ConstraintKind::Gt;
-        const bool open = c.kind == ConstraintKind::Gt || c.kind == ConstraintKind::Lt;
+      case ConstraintKind::Lt:
         // A text orders with no number.
         no_texts();
-        switch (b.type) {
-          case NativeBound::Type::Int: {
-            if (lower) {
-              if (open && b.integer == INT64_MAX) no_ints();
-              else r.int_lo = std::max(r.int_lo, open ? b.integer + 1 : b.integer);
-            } else {
-              if (open && b.integer == INT64_MIN) no_ints();
-              else r.int_hi = std::min(r.int_hi, open ? b.integer - 1 : b.integer);
-            }
-            if (b.integer > EXACT_IN_DOUBLE || b.integer < -EXACT_IN_DOUBLE) {
-              r.floats = false;
-              break;
-            }
-            [[fallthrough]];
-          }
-          case NativeBound::Type::Float: {
-            if (b.type == NativeBound::Type::Float) r.ints = false;
-            const double x = b.type == NativeBound::Type::Float ? b.number
-                                                                 : static_cast<double>(b.integer);
-            if (std::isnan(x)) {
-              no_floats();
-            } else if (lower) {
-              if (x > r.float_lo || (x == r.float_lo && open)) r.float_lo = x, r.float_lo_open = open;
-            } else {
-              if (x < r.float_hi || (x == r.float_hi && open)) r.float_hi = x, r.float_hi_open = open;
-            }
-            break;
-          }
-          case NativeBound::Type::AboveInt64:
-            // Every int64 lies below it; a float is left to the constraint.
-            if (lower) no_ints();
-            r.floats = false;
-            break;
-          case NativeBound::Type::BelowInt64:
-            if (!lower) no_ints();
-            r.floats = false;
-            break;
-          case NativeBound::Type::Other:
-            return {};
-        }
-        break;
-      }
+        return bound(c.kind == ConstraintKind::Ge || c.kind == ConstraintKind::Gt,
+                     c.kind == ConstraintKind::Gt || c.kind == ConstraintKind::Lt, b);
       case ConstraintKind::MinLen:
         no_ints(), no_floats();
-        r.length_lo = std::max<uint64_t>(r.length_lo, c.value);
-        break;
+        r_.length_lo = std::max<uint64_t>(r_.length_lo, c.value);
+        return true;
       case ConstraintKind::MaxLen:
         no_ints(), no_floats();
-        r.length_hi = std::min<uint64_t>(r.length_hi, c.value);
-        break;
+        r_.length_hi = std::min<uint64_t>(r_.length_hi, c.value);
+        return true;
       case ConstraintKind::Regex:
         // Only a text needs the pattern run.
         no_ints(), no_floats();
-        r.texts = false;
-        break;
-      default:
-        return {};
+        r_.texts = false;
+        return true;
+      case ConstraintKind::MultipleOf:
+      case ConstraintKind::Predicate:
+        return false;
+    }
+    return false;
+  }
+
+  // The ranges, the float bounds closed: an open bound moved to the next
+  // double inward, which a double passes exactly when it passes the bound.
+  JsonRanges finish() const {
+    JsonRanges r = r_;
+    r.float_least = float_lo_open_ ? std::nextafter(float_lo_, HUGE_VAL) : float_lo_;
+    r.float_most = float_hi_open_ ? std::nextafter(float_hi_, -HUGE_VAL) : float_hi_;
+    // No double lies above an open +inf or below an open -inf.
+    if ((float_lo_open_ && float_lo_ == HUGE_VAL) || (float_hi_open_ && float_hi_ == -HUGE_VAL)) {
+      r.float_least = std::nan("");
+    }
+    return r;
+  }
+
+ private:
+  void no_ints() { r_.int_lo = 1, r_.int_hi = 0; }
+  void no_floats() { float_lo_ = std::nan(""); }
+  void no_texts() { r_.length_lo = 1, r_.length_hi = 0; }
+
+  bool bound(bool lower, bool open, const NativeBound& b) {
+    switch (b.type) {
+      case NativeBound::Type::Int:
+        int_bound(lower, open, b.integer);
+        if (b.integer > EXACT_IN_DOUBLE || b.integer < -EXACT_IN_DOUBLE) {
+          r_.floats = false;
+        } else {
+          float_bound(lower, open, static_cast<double>(b.integer));
+        }
+        return true;
+      case NativeBound::Type::Float:
+        r_.ints = false;
+        float_bound(lower, open, b.number);
+        return true;
+      case NativeBound::Type::AboveInt64:
+        // Every int64 lies below it; a float is left to the constraint.
+        if (lower) no_ints();
+        r_.floats = false;
+        return true;
+      case NativeBound::Type::BelowInt64:
+        if (!lower) no_ints();
+        r_.floats = false;
+        return true;
+      case NativeBound::Type::Other:
+        return false;
+    }
+    return false;
+  }
+
+  void int_bound(bool lower, bool open, int64_t v) {
+    if (lower) {
+      if (open && v == INT64_MAX) no_ints();
+      else r_.int_lo = std::max(r_.int_lo, open ? v + 1 : v);
+    } else {
+      if (open && v == INT64_MIN) no_ints();
+      else r_.int_hi = std::min(r_.int_hi, open ? v - 1 : v);
     }
   }
-  if (node.constraints.size() != natives.bounds.size()) return {};
-  r.float_least = r.float_lo_open ? std::nextafter(r.float_lo, HUGE_VAL) : r.float_lo;
-  r.float_most = r.float_hi_open ? std::nextafter(r.float_hi, -HUGE_VAL) : r.float_hi;
-  // No double lies above an open +inf or below an open -inf.
-  if ((r.float_lo_open && r.float_lo == HUGE_VAL) || (r.float_hi_open && r.float_hi == -HUGE_VAL)) {
-    r.float_least = std::nan("");
+
+  // A NaN bound admits nothing, as it orders with nothing.
+  void float_bound(bool lower, bool open, double x) {
+    if (std::isnan(x)) {
+      no_floats();
+    } else if (lower) {
+      if (x > float_lo_ || (x == float_lo_ && open)) float_lo_ = x, float_lo_open_ = open;
+    } else {
+      if (x < float_hi_ || (x == float_hi_ && open)) float_hi_ = x, float_hi_open_ = open;
+    }
   }
-  return r;
+
+  JsonRanges r_;
+  double float_lo_ = -HUGE_VAL;
+  double float_hi_ = HUGE_VAL;
+  bool float_lo_open_ = false;
+  bool float_hi_open_ = false;
+};
+
+}  // namespace
+
+JsonRanges make_ranges(const SchemaNode& node, const check::PlanBounds& natives) {
+  if (node.constraints.size() != natives.bounds.size()) return {};
+  RangesBuilder ranges;
+  for (size_t i = 0; i < node.constraints.size(); ++i) {
+    if (!ranges.add(node.constraints[i], natives.bounds[i])) return {};
+  }
+  return ranges.finish();
 }
 
 namespace {
@@ -358,9 +399,9 @@ bool runs_own_code(const SchemaNode& n, const Constants& constants) {
       return n.index < constants.size() && py::is_exact_scalar(constants[n.index].get());
     case NodeKind::Constrained:
       for (const Constraint& c : n.constraints) {
-        if (c.kind == ConstraintKind::Predicate) return false;
-        if (c.kind != ConstraintKind::MinLen && c.kind != ConstraintKind::MaxLen &&
-            c.kind != ConstraintKind::Regex) {
+        const schema::OperandCode code = schema::constraint_kind_facts(c.kind).operand_code;
+        if (code == schema::OperandCode::Always) return false;
+        if (code == schema::OperandCode::UnlessExactNumber) {
           // A JSON number against an exact int or float bound: the
           // interpreter's own arithmetic at worst.
           PyObject* bound = c.value < constants.size() ? constants[c.value].get() : nullptr;
@@ -368,9 +409,115 @@ bool runs_own_code(const SchemaNode& n, const Constants& constants) {
         }
       }
       return true;
-    default:
+    case NodeKind::Anything:
+    case NodeKind::Any:
+    case NodeKind::Nothing:
+    case NodeKind::NoneValue:
+    case NodeKind::Bool:
+    case NodeKind::Int:
+    case NodeKind::Float:
+    case NodeKind::Str:
+    case NodeKind::Bytes:
+    case NodeKind::Sequence:
+    case NodeKind::Set:
+    case NodeKind::FrozenSet:
+    case NodeKind::Record:
+    case NodeKind::Union:
+    case NodeKind::Intersection:
+    case NodeKind::Complement:
+    case NodeKind::DefinitionRef:
+    case NodeKind::RecursionVariable:
       return true;
   }
+  return false;
+}
+
+// The literal sets' facts, beside the plan's sets.
+void finish_literals(JsonPlanPart& part, const check::WalkPlan& plan) {
+  part.literals.resize(plan.literals.size());
+  for (size_t i = 0; i < part.literals.size(); ++i) {
+    const check::TextSet& texts = plan.literals[i].sets.str_values;
+    part.literals[i].sets = &plan.literals[i];
+    if (texts.size() <= JsonTextSet::MOST) part.literals[i].few = make_text_set(texts.texts(), false);
+  }
+}
+
+// Each record's facts, its fields' keys, hows and facts laid back to back.
+void add_records(JsonPlanPart& part, const check::WalkPlan& plan) {
+  size_t total = 0;
+  for (const check::PlanRecord& record : plan.records) total += record.node->fields.size();
+  // Sized once: the facts point into them.
+  part.keys.resize(total);
+  part.field_how.resize(total);
+  part.field_facts.resize(total);
+  part.record_keys.resize(plan.records.size());
+  size_t at = 0;
+  for (const check::PlanRecord& record : plan.records) {
+    check::BareTextTable& by_text = part.record_keys[part.records.size()];
+    for (size_t i = 0; i < record.node->fields.size(); ++i) {
+      by_text.put(record.node->fields[i].name, i);
+    }
+    part.records.push_back({&record, part.keys.data() + at, part.field_how.data() + at,
+                            part.field_facts.data() + at,
+                            &by_text, by_text.size() == record.node->fields.size()});
+    for (const RecordField& field : record.node->fields) {
+      part.field_facts[at] = json_node(part, field.node);
+      if (const JsonNode* f = part.field_facts[at]) part.field_how[at] = {f->how, f->kinds};
+      part.keys[at++] = make_key_pattern(field.name);
+    }
+  }
+}
+
+// The field names every record's walk looks up, those the plan interned and
+// short enough for the table, each knowing whether it follows the one
+// before it in its record.
+void build_field_names(FieldNameTable& table, const check::WalkPlan& plan) {
+  std::vector<std::pair<std::string_view, PyObject*>> names;
+  std::vector<bool> follows;
+  for (const check::PlanRecord& record : plan.records) {
+    bool after_previous = false;
+    for (size_t i = 0; i < record.names.size(); ++i) {
+      const std::string& text = record.node->fields[i].name;
+      if (record.names[i] && text.size() <= CACHED_TEXT_BYTES) {
+        names.emplace_back(text, record.names[i].get());
+        follows.push_back(after_previous);
+        after_previous = true;
+      } else {
+        after_previous = false;
+      }
+    }
+  }
+  table.build(names, follows);
+}
+
+// A tagged union's facts; the records' facts already made.
+JsonTaggedFacts make_tagged_facts(const check::PlanTagged& tagged, const JsonPlanPart& part) {
+  JsonTaggedFacts facts;
+  facts.key = make_key_pattern(tagged.name);
+  if (tagged.union_node) {
+    const std::vector<SchemaNode>& members = tagged.union_node->members;
+    for (const SchemaNode& member : members) {
+      const JsonNode* e = json_node(part, member);
+      facts.members.push_back(e && e->record != check::NO_FACT ? &part.records[e->record]
+                                                                : nullptr);
+    }
+    for (size_t i = 0; i < members.size() && i < 64; ++i) {
+      if (!members[i].fields.empty() && members[i].fields.front().name == tagged.name) {
+        facts.tag_first |= uint64_t{1} << i;
+      }
+    }
+  }
+  const std::vector<std::string_view> texts = tagged.str_tags.few_texts();
+  facts.str_tags = make_text_set(texts, true);
+  for (size_t i = 0; i < facts.str_tags.count; ++i) {
+    const uint64_t* member = tagged.str_tags.find(texts[i]);
+    if (!member || *member > UINT8_MAX) {
+      facts.str_tags.count = 0;
+      break;
+    }
+    facts.str_tag_members[i] = static_cast<uint8_t>(*member);
+  }
+  return facts;
 }
 
 }  // namespace
@@ -405,80 +552,16 @@ void JsonPartBuilder::post(const SchemaNode& n, const check::WalkPlan& plan) {
 std::unique_ptr<check::PlanPart> JsonPartBuilder::finish(const check::WalkPlan& plan) {
   std::unique_ptr<JsonPlanPart> part = std::move(part_);
   part->runs_only_own_code = own_code_;
-  part->literals.resize(plan.literals.size());
-  // Sized once: the field facts point into them.
+  // Sized once: the nodes point into them.
   for (const check::PlanBounds& natives : plan.bounds) {
     part->ranges.push_back(natives.node ? make_ranges(*natives.node, natives) : JsonRanges{});
   }
-  for (size_t i = 0; i < part->literals.size(); ++i) {
-    const check::TextSet& texts = plan.literals[i].sets.str_values;
-    part->literals[i].sets = &plan.literals[i];
-    if (texts.size() <= JsonTextSet::MOST) part->literals[i].few = make_text_set(texts.texts(), false);
-  }
-  size_t total = 0;
-  for (const check::PlanRecord& record : plan.records) total += record.node->fields.size();
-  // Sized once: the facts point into them.
-  part->keys.resize(total);
-  part->field_how.resize(total);
-  part->field_facts.resize(total);
-  part->record_keys.resize(plan.records.size());
-  size_t at = 0;
-  std::vector<std::pair<std::string_view, PyObject*>> names;
-  std::vector<bool> follows;
-  for (const check::PlanRecord& record : plan.records) {
-    bool after_previous = false;
-    for (size_t i = 0; i < record.names.size(); ++i) {
-      const std::string& text = record.node->fields[i].name;
-      if (record.names[i] && text.size() <= CACHED_TEXT_BYTES) {
-        names.emplace_back(text, record.names[i].get());
-        follows.push_back(after_previous);
-        after_previous = true;
-      } else {
-        after_previous = false;
-      }
-    }
-    check::BareTextTable& by_text = part->record_keys[part->records.size()];
-    for (size_t i = 0; i < record.node->fields.size(); ++i) {
-      by_text.put(record.node->fields[i].name, i);
-    }
-    part->records.push_back({&record, part->keys.data() + at, part->field_how.data() + at,
-                             part->field_facts.data() + at,
-                             &by_text, by_text.size() == record.node->fields.size()});
-    for (const RecordField& field : record.node->fields) {
-      part->field_facts[at] = json_node(*part, field.node);
-      if (const JsonNode* f = part->field_facts[at]) part->field_how[at] = {f->how, f->kinds};
-      part->keys[at++] = make_key_pattern(field.name);
-    }
-  }
+  finish_literals(*part, plan);
+  add_records(*part, plan);
   for (const check::PlanTagged& tagged : plan.tagged) {
-    JsonTaggedFacts facts;
-    facts.key = make_key_pattern(tagged.name);
-    if (tagged.union_node) {
-      const std::vector<SchemaNode>& members = tagged.union_node->members;
-      for (const SchemaNode& member : members) {
-        const JsonNode* e = json_node(*part, member);
-        facts.members.push_back(e && e->record != check::NO_FACT ? &part->records[e->record]
-                                                                  : nullptr);
-      }
-      for (size_t i = 0; i < members.size() && i < 64; ++i) {
-        if (!members[i].fields.empty() && members[i].fields.front().name == tagged.name) {
-          facts.tag_first |= uint64_t{1} << i;
-        }
-      }
-    }
-    const std::vector<std::string_view> texts = tagged.str_tags.few_texts();
-    facts.str_tags = make_text_set(texts, true);
-    for (size_t i = 0; i < facts.str_tags.count; ++i) {
-      const uint64_t* member = tagged.str_tags.find(texts[i]);
-      if (!member || *member > UINT8_MAX) {
-        facts.str_tags.count = 0;
-        break;
-      }
-      facts.str_tag_members[i] = static_cast<uint8_t>(*member);
-    }
-    part->tagged.push_back(std::move(facts));
+    part->tagged.push_back(make_tagged_facts(tagged, *part));
   }
-  part->field_names.build(names, follows);
+  build_field_names(part->field_names, plan);
   // Every table is final: the nodes point into them.
   for (JsonNode& node : part->nodes) {
     if (node.how == InPlace::Literals) node.literal_set = &part->literals[node.literals];

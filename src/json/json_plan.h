@@ -113,23 +113,19 @@ struct JsonTextSet {
 
 // A Constrained node's constraints as plain ranges, for each value kind
 // every one of them decides natively: ints by an inclusive int64 range,
-// floats by bounds each open or closed (a NaN bound admits nothing, as it
-// orders with nothing), texts by a range of code points. A kind whose flag
-// is off goes through the constraints one by one.
+// floats by an inclusive range of doubles (NaN where none passes), texts by
+// a range of code points. A kind whose flag is off goes through the
+// constraints one by one.
 struct JsonRanges {
   bool ints = false;
   bool floats = false;
   bool texts = false;
-  bool float_lo_open = false;
-  bool float_hi_open = false;
   // The float bounds closed: an open bound moved to the next double inward,
   // which a double passes exactly when it passes the open bound.
   double float_least = -HUGE_VAL;
   double float_most = HUGE_VAL;
   int64_t int_lo = INT64_MIN;
   int64_t int_hi = INT64_MAX;
-  double float_lo = -HUGE_VAL;
-  double float_hi = HUGE_VAL;
   uint64_t length_lo = 0;
   uint64_t length_hi = UINT64_MAX;
 };

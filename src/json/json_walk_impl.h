@@ -834,10 +834,8 @@ bool walk_converted(const SchemaNode& node, V value, const WalkContext& ctx, boo
 // A constraint decided on the JSON value itself, as the interpreter would
 // decide it on the converted value; empty where that value must be made.
 template <class V>
-[[gnu::always_inline]] inline std::optional<bool> constraint_in_place(const Constraint& c,
-                                                                      const NativeBound& native,
-                                                                      const re2::RE2* pattern,
-                                                                      V value) {
+[[gnu::always_inline]] inline std::optional<bool> constraint_on_json_value(
+    const Constraint& c, const NativeBound& native, const re2::RE2* pattern, V value) {
   switch (c.kind) {
     case ConstraintKind::Ge:
     case ConstraintKind::Gt:
@@ -869,7 +867,7 @@ template <class V>
       uint64_t length;
       switch (value.kind()) {
         case K::Str:
-          length = check::utf8_code_points(value.str());
+          length = render::utf8_code_points(value.str());
           break;
         case K::Array:
           length = value.size();
@@ -889,9 +887,11 @@ template <class V>
       return pattern->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
                             re2::RE2::UNANCHORED, nullptr, 0);
     }
-    default:
+    case ConstraintKind::MultipleOf:
+    case ConstraintKind::Predicate:
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // Each constraint in turn: natively where `natives` can tell, else on the
@@ -905,8 +905,8 @@ template <class V>
   for (size_t i = 0; i < node.constraints.size(); ++i) {
     const Constraint& constraint = node.constraints[i];
     if (natives) {
-      if (std::optional<bool> held = constraint_in_place(constraint, natives->bounds[i],
-                                                         natives->patterns[i], value)) {
+      if (std::optional<bool> held = constraint_on_json_value(constraint, natives->bounds[i],
+                                                              natives->patterns[i], value)) {
         if (!*held) return false;
         continue;
       }
@@ -938,8 +938,8 @@ template <class V>
                                                        const WalkContext& ctx) {
   const check::PlanBounds& natives = ctx.plan->bounds[facts.bounds];
   for (size_t i = 0; i < node.constraints.size(); ++i) {
-    std::optional<bool> held =
-        constraint_in_place(node.constraints[i], natives.bounds[i], natives.patterns[i], value);
+    std::optional<bool> held = constraint_on_json_value(node.constraints[i], natives.bounds[i],
+                                                        natives.patterns[i], value);
     if (!held || !*held) return held;
   }
   return true;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "json/ascii_text.h"
-#include "json/utf8_text.h"
+#include "json/checked_str.h"
 #include "py/ref.h"
 
 namespace tarmelix::json {

@@ -11,6 +11,7 @@
 
 #include "py/stack.h"
 #include "schema/box.h"
+#include "schema/constraint_kind.h"
 
 namespace tarmelix::schema {
 
@@ -43,18 +44,6 @@ enum class SequenceKind : uint8_t { List = 0, Tuple = 1 };
 
 enum class PatternKind : uint8_t { Empty = 0, Item = 1, Concat = 2, Alternation = 3, Repeat = 4 };
 
-enum class ConstraintKind : uint8_t {
-  Ge = 0,
-  Gt = 1,
-  Le = 2,
-  Lt = 3,
-  MinLen = 4,
-  MaxLen = 5,
-  MultipleOf = 6,
-  Predicate = 7,
-  Regex = 8,
-};
-
 struct SchemaNode;
 struct SequencePattern;
 
@@ -74,8 +63,8 @@ struct CopyStackCheck {
 
 struct Constraint {
   ConstraintKind kind = ConstraintKind::Ge;
-  uint64_t value = 0;   // pool index (Ge..Lt, MultipleOf, Predicate) or length (MinLen, MaxLen)
-  std::string pattern;  // Regex only: UTF-8 pattern text
+  uint64_t value = 0;   // the operand, a pool index or a length (constraint_kind_facts)
+  std::string pattern;  // the operand of a Pattern kind: UTF-8 pattern text
 
   static Constraint with_value(ConstraintKind k, uint64_t v) { return {k, v, {}}; }
   static Constraint regex(std::string text) { return {ConstraintKind::Regex, 0, std::move(text)}; }

@@ -68,7 +68,9 @@ void hash_fields(const std::vector<RecordField>& fields, HashSink& sink) {
 
 bool same_constraint(const Constraint& a, const Constraint& b) {
   if (a.kind != b.kind) return false;
-  if (a.kind == ConstraintKind::Regex) return a.pattern == b.pattern;
+  if (constraint_kind_facts(a.kind).operand == ConstraintOperand::Pattern) {
+    return a.pattern == b.pattern;
+  }
   return a.value == b.value;
 }
 
@@ -127,7 +129,9 @@ bool same_node(const SchemaNode& a, const SchemaNode& b) {
 
 int compare_constraints(const Constraint& c, const Constraint& d) {
   if (c.kind != d.kind) return c.kind < d.kind ? -1 : 1;
-  if (c.kind == ConstraintKind::Regex) return cmp_text(c.pattern, d.pattern);
+  if (constraint_kind_facts(c.kind).operand == ConstraintOperand::Pattern) {
+    return cmp_text(c.pattern, d.pattern);
+  }
   return cmp_u64(c.value, d.value);
 }
 
@@ -251,7 +255,7 @@ void hash_node(const SchemaNode& node, HashSink& sink) {
       hash_u64(node.constraints.size(), sink);
       for (const Constraint& c : node.constraints) {
         hash_u64(static_cast<uint64_t>(c.kind), sink);
-        if (c.kind == ConstraintKind::Regex) {
+        if (constraint_kind_facts(c.kind).operand == ConstraintOperand::Pattern) {
           hash_text(c.pattern, sink);
         } else {
           hash_u64(c.value, sink);

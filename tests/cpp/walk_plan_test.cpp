@@ -37,6 +37,18 @@ SchemaNode literal_union(std::vector<uint64_t> indexes) {
   return make_union(std::move(members));
 }
 
+// The plan's literal sets of a node, or null.
+const LiteralSets* literal_sets(const WalkPlan& plan, const SchemaNode& node) {
+  const check::PlanLiterals* found = plan.literal_union(node);
+  return found ? &found->sets : nullptr;
+}
+
+// The plan's field index of a Record node, or null.
+const RecordIndex* record_index(const WalkPlan& plan, const SchemaNode& node) {
+  const check::PlanRecord* found = plan.record(node);
+  return found ? &found->index : nullptr;
+}
+
 const WalkPlan& built(ValidatorCore& core) {
   ensure_walk_plan(core);
   const WalkPlan* plan = core_walk_plan(core);
@@ -59,7 +71,7 @@ TEST(WalkPlan, LiteralSetsHoldExactIntsAndStrsThatFit) {
   ValidatorCore core = core_of(
       {"1", "'a'", "1.5", "2**70", "'\\ud800'", "True", "-1", "type('I', (int,), {})(7)"},
       literal_union({0, 1, 2, 3, 4, 5, 6, 7}));
-  const LiteralSets* sets = find_literal_sets(&built(core), core.root);
+  const LiteralSets* sets = literal_sets(built(core), core.root);
   ASSERT_NE(sets, nullptr);
   EXPECT_TRUE(sets->has_int(1));
   EXPECT_TRUE(sets->has_int(-1));
@@ -76,13 +88,13 @@ TEST(WalkPlan, OnlyUnionsOfLiteralsGetSets) {
   outer.push_back(int_node());
   ValidatorCore core = core_of({"1", "2"}, make_union(std::move(outer)));
   const WalkPlan& plan = built(core);
-  EXPECT_EQ(find_literal_sets(&plan, core.root), nullptr);
-  const LiteralSets* inner = find_literal_sets(&plan, core.root.members[0]);
+  EXPECT_EQ(literal_sets(plan, core.root), nullptr);
+  const LiteralSets* inner = literal_sets(plan, core.root.members[0]);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->int_count, 2u);
   // a literal whose index lies outside the pool spoils the entry
   ValidatorCore stray = core_of({"1"}, literal_union({0, 5}));
-  EXPECT_EQ(find_literal_sets(&built(stray), stray.root), nullptr);
+  EXPECT_EQ(literal_sets(built(stray), stray.root), nullptr);
 }
 
 TEST(WalkPlan, RecordIndexSendsARepeatedNameToItsLastField) {
@@ -91,7 +103,7 @@ TEST(WalkPlan, RecordIndexSendsARepeatedNameToItsLastField) {
   fields.push_back(field("a", int_node(), false));
   fields.push_back(field("b", str_node(), true));
   ValidatorCore core = core_of({}, make_record(std::move(fields), {}));
-  const RecordIndex* index = find_record_index(&built(core), core.root);
+  const RecordIndex* index = record_index(built(core), core.root);
   ASSERT_NE(index, nullptr);
   ASSERT_NE(index->field_positions.find("a"), nullptr);
   EXPECT_EQ(*index->field_positions.find("a"), 1u);
@@ -99,7 +111,7 @@ TEST(WalkPlan, RecordIndexSendsARepeatedNameToItsLastField) {
   EXPECT_EQ(index->required_count, 2u);
   // dict[K, V] declares no field and gets no index
   ValidatorCore open = core_of({}, dict_of(str_node(), int_node()));
-  EXPECT_EQ(find_record_index(&built(open), open.root), nullptr);
+  EXPECT_EQ(record_index(built(open), open.root), nullptr);
 }
 
 TEST(WalkPlan, PatternsCompiledOncePerTextAndDefinitionsPlanned) {

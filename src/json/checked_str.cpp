@@ -1,4 +1,4 @@
-#include "json/utf8_text.h"
+#include "json/checked_str.h"
 
 #include <cstdint>
 #include <cstring>
