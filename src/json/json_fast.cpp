@@ -6,6 +6,7 @@
 #include "json/json_driver.h"
 #include "json/simd_tape.h"
 #include "json/tape_build.h"
+#include "json/tape_walk.h"
 #include "py/collector_pause.h"
 #include "py/detach.h"
 #include "schema/sequence_shape.h"
@@ -189,7 +190,7 @@ TapeWalk walk_tape(ValidatorCore& core, const WalkPlan* plan, SimdTapeView top, 
       WalkState state;
       state.detached = true;
       const WalkContext ctx{&core.constants, &core.definitions, plan, &state, WalkMode::CheckOnly};
-      const bool member = walk_impl::walk(core.root, top, ctx);
+      const bool member = walk_on_tape(core.root, top, ctx);
       if (state.needs_interpreter || state.fatal_error.exception) return TapeWalk::NeedsInterpreter;
       return member ? TapeWalk::Member : TapeWalk::NotMember;
     } catch (const std::bad_alloc&) {
@@ -202,7 +203,7 @@ TapeWalk walk_tape(ValidatorCore& core, const WalkPlan* plan, SimdTapeView top, 
   try {
     member = run_fresh_walk(
         core.constants, core.definitions, plan, WalkMode::CheckOnly,
-        [&](const WalkContext& ctx) { return walk_impl::walk(core.root, top, ctx); });
+        [&](const WalkContext& ctx) { return walk_on_tape(core.root, top, ctx); });
   } catch (const UnknownTapeType&) {
     // The walk stopped midway; the reference road walks the document again.
     PyErr_Clear();
@@ -280,7 +281,7 @@ class RefusedBuild {
     for (size_t f = 0; f < node.fields.size(); ++f) {
       if (last[f] == SIZE_MAX) continue;
       Entry& entry = entries[last[f]];
-      if (walk_impl::walk(node.fields[f].node, entry.value, ctx_)) continue;
+      if (walk_on_tape(node.fields[f].node, entry.value, ctx_)) continue;
       if (ctx_.stopped()) return {};
       Built below = refused(node.fields[f].node, entry.value);
       if (!below.value) return {};
@@ -311,7 +312,7 @@ class RefusedBuild {
     const size_t n = array.size();
     SimdTapeView element = array.first();
     for (size_t i = 0; i < n; ++i, element = element.next()) {
-      if (walk_impl::walk(item, element, ctx_)) continue;
+      if (walk_on_tape(item, element, ctx_)) continue;
       if (ctx_.stopped()) return {};
       Built below = refused(item, element);
       if (!below.value) return {};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "json/json_value.h"
 #include "schema/node.h"
 
 namespace tarmelix::json {
@@ -20,6 +21,11 @@ enum JsonKindBit : uint8_t {
   JSON_OBJECT = 1 << 6,
 };
 inline constexpr uint8_t JSON_ANY_KIND = 0x7f;
+
+// The bit of each value kind, in JsonValueKind's order.
+inline constexpr uint8_t KIND_BITS[] = {JSON_NULL,  JSON_BOOL, JSON_INT,   JSON_INT,
+                                        JSON_FLOAT, JSON_STR,  JSON_ARRAY, JSON_OBJECT};
+constexpr uint8_t kind_bit(JsonValueKind kind) { return KIND_BITS[static_cast<uint8_t>(kind)]; }
 
 // The JSON kinds a node accepts when its answer depends on the kind alone;
 // empty for a node that looks further (a container's items, a literal's

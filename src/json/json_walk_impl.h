@@ -66,12 +66,6 @@ using schema::SequenceShape;
 
 using K = JsonValueKind;
 
-inline uint8_t kind_bit(JsonValueKind kind) {
-  static constexpr uint8_t bits[] = {JSON_NULL, JSON_BOOL,  JSON_INT,   JSON_INT,
-                                     JSON_FLOAT, JSON_STR, JSON_ARRAY, JSON_OBJECT};
-  return bits[static_cast<uint8_t>(kind)];
-}
-
 template <class V>
 bool walk(const SchemaNode& node, V value, const WalkContext& ctx);
 template <class V>

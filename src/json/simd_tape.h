@@ -1,4 +1,8 @@
-// The SIMD parser's tape as the JSON walk and the tape builder read it.
+// The SIMD parser's tape as the JSON readers read it: the one table of its
+// type bytes (what value each holds, how many words it takes, whether it is
+// a scalar) and the view of one value on it, which the JSON walk
+// (json/tape_walk.h) and the tape builder (json/tape_build.h) step with.
+// The view is data only: the walk stands on it, never it on the walk.
 #pragma once
 
 #include <simdjson.h>
@@ -12,7 +16,7 @@
 #include "json/json_kinds.h"
 #include "json/json_plan.h"
 #include "json/json_value.h"
-#include "json/json_walk_impl.h"
+#include "py/ref.h"
 
 namespace tarmelix::json {
 
@@ -22,64 +26,99 @@ namespace tarmelix::json {
 struct UnknownTapeType {};
 [[noreturn, gnu::cold, gnu::noinline]] inline void unknown_tape_type() { throw UnknownTapeType{}; }
 
-// The value kind of each tape type byte; NOT_A_KIND for a byte the reader
-// does not know, and for the root and closing words, which are no values.
+// The type byte of a tape word (its top byte), as the parser writes it.
+enum TapeType : uint8_t {
+  TAPE_ROOT = 'r',
+  TAPE_NULL = 'n',
+  TAPE_TRUE = 't',
+  TAPE_FALSE = 'f',
+  TAPE_INT64 = 'l',
+  TAPE_UINT64 = 'u',
+  TAPE_DOUBLE = 'd',
+  TAPE_STRING = '"',
+  TAPE_ARRAY = '[',
+  TAPE_ARRAY_END = ']',
+  TAPE_OBJECT = '{',
+  TAPE_OBJECT_END = '}',
+};
+
+// What the readers know of a type byte. NOT_A_KIND for a word that holds no
+// value (the root and closing words) and for a byte they do not know.
 inline constexpr uint8_t NOT_A_KIND = 0xff;
-struct TapeKinds {
-  uint8_t of[256];
-  constexpr TapeKinds() : of() {
-    for (auto& k : of) k = NOT_A_KIND;
-    of['n'] = static_cast<uint8_t>(JsonValueKind::Null);
-    of['t'] = of['f'] = static_cast<uint8_t>(JsonValueKind::Bool);
-    of['l'] = static_cast<uint8_t>(JsonValueKind::Int);
-    of['u'] = static_cast<uint8_t>(JsonValueKind::BigInt);
-    of['d'] = static_cast<uint8_t>(JsonValueKind::Float);
-    of['"'] = static_cast<uint8_t>(JsonValueKind::Str);
-    of['['] = static_cast<uint8_t>(JsonValueKind::Array);
-    of['{'] = static_cast<uint8_t>(JsonValueKind::Object);
-  }
-};
-inline constexpr TapeKinds TAPE_KINDS{};
-
-// The words from a value's to the next value's: 1, or 2 for a number; JUMP
-// for a container, whose word holds the index past its end; NOT_A_STEP for
-// a type the reader does not know.
+// A container's step: its word holds the index past its end.
 inline constexpr uint8_t JUMP = 0;
+// The step of a word that is no value.
 inline constexpr uint8_t NOT_A_STEP = 0xff;
-struct TapeSteps {
-  uint8_t of[256];
-  constexpr TapeSteps() : of() {
-    for (auto& k : of) k = NOT_A_STEP;
-    of['n'] = of['t'] = of['f'] = of['"'] = 1;
-    of['l'] = of['u'] = of['d'] = 2;
-    of['['] = of['{'] = JUMP;
+struct TapeTypeFacts {
+  uint8_t kind = NOT_A_KIND;  // its JsonValueKind
+  uint8_t step = NOT_A_STEP;  // words to the next value: `words`, or JUMP
+  uint8_t bit = 0;            // a scalar's kind bit; 0 for every other type
+  uint8_t words = 0;          // its own words; 0: a type the readers do not know
+};
+
+// The one table of the type bytes, by byte. A number's second word is its
+// payload; a run of scalars stops at a type whose bit is 0.
+struct TapeTypes {
+  TapeTypeFacts of[256];
+  constexpr TapeTypes() : of() {
+    using K = JsonValueKind;
+    of[TAPE_NULL] = scalar(K::Null, 1);
+    of[TAPE_TRUE] = of[TAPE_FALSE] = scalar(K::Bool, 1);
+    of[TAPE_INT64] = scalar(K::Int, 2);
+    of[TAPE_UINT64] = scalar(K::BigInt, 2);
+    of[TAPE_DOUBLE] = scalar(K::Float, 2);
+    of[TAPE_STRING] = scalar(K::Str, 1);
+    of[TAPE_ARRAY] = container(K::Array);
+    of[TAPE_OBJECT] = container(K::Object);
+    of[TAPE_ARRAY_END] = of[TAPE_OBJECT_END] = of[TAPE_ROOT] = {NOT_A_KIND, NOT_A_STEP, 0, 1};
+  }
+  static constexpr TapeTypeFacts scalar(JsonValueKind kind, uint8_t words) {
+    return {static_cast<uint8_t>(kind), words, kind_bit(kind), words};
+  }
+  static constexpr TapeTypeFacts container(JsonValueKind kind) {
+    return {static_cast<uint8_t>(kind), JUMP, 0, 1};
   }
 };
-inline constexpr TapeSteps TAPE_STEPS{};
+inline constexpr TapeTypes TAPE_TYPES{};
 
-// Each type whose value is a scalar: its kind bit and its words (one for
-// null, the bools and a string, two for a number and its payload); bit 0
-// for every other type, so a run of scalars stops there.
-struct ScalarStep {
-  uint8_t bit = 0;
-  uint8_t words = 0;
-};
-struct ScalarSteps {
-  ScalarStep of[256];
-  constexpr ScalarSteps() : of() {
-    of['n'] = {JSON_NULL, 1};
-    of['t'] = of['f'] = {JSON_BOOL, 1};
-    of['"'] = {JSON_STR, 1};
-    of['l'] = of['u'] = {JSON_INT, 2};
-    of['d'] = {JSON_FLOAT, 2};
+// The kind bits of the scalars `words` wide: a mask within one of them
+// steps at a stride it knows.
+constexpr uint8_t scalar_bits_of_width(uint8_t words) {
+  uint8_t bits = 0;
+  for (const TapeTypeFacts& type : TAPE_TYPES.of) bits |= type.words == words ? type.bit : 0;
+  return bits;
+}
+inline constexpr uint8_t ONE_WORD_BITS = scalar_bits_of_width(1);
+inline constexpr uint8_t TWO_WORD_BITS = scalar_bits_of_width(2);
+
+// Whether every value's step is 1, 2 or JUMP and every scalar's 1 or 2
+// words, as the readers' branches on the step take them.
+constexpr bool steps_are_one_two_or_jump() {
+  for (const TapeTypeFacts& type : TAPE_TYPES.of) {
+    if (type.step != 1 && type.step != 2 && type.step != JUMP && type.step != NOT_A_STEP) {
+      return false;
+    }
+    if (type.bit && type.words != 1 && type.words != 2) return false;
   }
-};
-inline constexpr ScalarSteps SCALAR_STEPS{};
+  return true;
+}
 
-// The kinds of one word and of two: a mask within one of them steps at a
-// stride it knows.
-inline constexpr uint8_t ONE_WORD_BITS = JSON_NULL | JSON_BOOL | JSON_STR;
-inline constexpr uint8_t TWO_WORD_BITS = JSON_INT | JSON_FLOAT;
+// The parser's own names of the bytes, so a parser that renamed one fails
+// the build.
+namespace tape_check {
+using simdjson::internal::tape_type;
+constexpr bool same(TapeType ours, tape_type theirs) { return ours == static_cast<uint8_t>(theirs); }
+static_assert(same(TAPE_ROOT, tape_type::ROOT) && same(TAPE_NULL, tape_type::NULL_VALUE) &&
+              same(TAPE_TRUE, tape_type::TRUE_VALUE) && same(TAPE_FALSE, tape_type::FALSE_VALUE) &&
+              same(TAPE_INT64, tape_type::INT64) && same(TAPE_UINT64, tape_type::UINT64) &&
+              same(TAPE_DOUBLE, tape_type::DOUBLE) && same(TAPE_STRING, tape_type::STRING) &&
+              same(TAPE_ARRAY, tape_type::START_ARRAY) && same(TAPE_ARRAY_END, tape_type::END_ARRAY) &&
+              same(TAPE_OBJECT, tape_type::START_OBJECT) &&
+              same(TAPE_OBJECT_END, tape_type::END_OBJECT));
+}  // namespace tape_check
+
+// The type byte of a tape word.
+inline uint8_t tape_type_of(uint64_t word) { return static_cast<uint8_t>(word >> 56); }
 
 // One value of the parser's tape: a word whose top byte names its type, two
 // words for numbers, and a container's word holding the tape index just past
@@ -97,10 +136,11 @@ struct SimdTape {
   bool may_hold_negative_zero() const {
     const size_t end = last();
     for (size_t at = 1; at < end;) {
-      const uint8_t type = static_cast<uint8_t>(words[at] >> 56);
-      if (type == 'd' && words[at + 1] == 0x8000000000000000ULL) return true;
-      if (TAPE_KINDS.of[type] == NOT_A_KIND && type != ']' && type != '}') return true;
-      at += type == 'l' || type == 'u' || type == 'd' ? 2 : 1;
+      const uint8_t type = tape_type_of(words[at]);
+      if (type == TAPE_DOUBLE && words[at + 1] == 0x8000000000000000ULL) return true;
+      const uint8_t width = TAPE_TYPES.of[type].words;
+      if (width == 0) return true;
+      at += width;
     }
     return false;
   }
@@ -118,7 +158,7 @@ class SimdTapeView {
 
   explicit operator bool() const { return tape_ != nullptr; }
   [[gnu::always_inline]] JsonValueKind kind() const {
-    const uint8_t kind = TAPE_KINDS.of[word() >> 56];
+    const uint8_t kind = TAPE_TYPES.of[type()].kind;
     if (kind == NOT_A_KIND) [[unlikely]] unknown_tape_type();
     return static_cast<JsonValueKind>(kind);
   }
@@ -177,20 +217,21 @@ class SimdTapeView {
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
     if (set.by_first_word) {
-      for (; k < count && (w[k] >> 56) == '"' && text_by_first_word(text_bytes(w[k]), set); ++k) {
+      for (; k < count && tape_type_of(w[k]) == TAPE_STRING && text_by_first_word(text_bytes(w[k]), set);
+           ++k) {
       }
     } else {
-      for (; k < count && (w[k] >> 56) == '"' && text_in_at(text_bytes(w[k]), set); ++k) {
+      for (; k < count && tape_type_of(w[k]) == TAPE_STRING && text_in_at(text_bytes(w[k]), set); ++k) {
       }
     }
     at_ += k;
     return k;
   }
   // The type byte of the word, for a reader that dispatches on it itself.
-  uint8_t type() const { return static_cast<uint8_t>(word() >> 56); }
+  uint8_t type() const { return tape_type_of(word()); }
   int64_t integer() const { return payload<int64_t>(); }
   uint64_t unsigned_integer() const { return payload<uint64_t>(); }
-  bool boolean() const { return (word() >> 56) == 't'; }
+  bool boolean() const { return type() == TAPE_TRUE; }
   double number() const { return payload<double>(); }
   [[gnu::always_inline]] size_t size() const {
     const size_t count = (word() >> 32) & simdjson::internal::JSON_COUNT_MASK;
@@ -203,13 +244,15 @@ class SimdTapeView {
   // The word after a string's (a key's, or an item's), which the caller
   // has read as one.
   SimdTapeView after_string() const { return {tape_, at_ + 1}; }
-  bool is_string() const { return (word() >> 56) == '"'; }
+  bool is_string() const { return type() == TAPE_STRING; }
   // Branches the processor predicts run ahead of the loads (a record's
   // fields and most arrays repeat one pattern of kinds); a select would
   // wait for each word in turn.
+  // Each step the table holds is a case of its own.
   [[gnu::always_inline]] SimdTapeView next() const {
+    static_assert(steps_are_one_two_or_jump());
     const uint64_t w = word();
-    switch (TAPE_STEPS.of[w >> 56]) {
+    switch (TAPE_TYPES.of[tape_type_of(w)].step) {
       case 1:
         return {tape_, at_ + 1};
       case 2:
@@ -235,10 +278,11 @@ class SimdTapeView {
     // and runs ahead on; adding the width would wait for each word in turn.
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
+    static_assert(steps_are_one_two_or_jump());
     for (; k < count; ++k) {
-      const ScalarStep step = SCALAR_STEPS.of[*w >> 56];
-      if ((step.bit & mask) == 0) break;
-      if (step.words == 1) {
+      const TapeTypeFacts type = TAPE_TYPES.of[tape_type_of(*w)];
+      if ((type.bit & mask) == 0) break;
+      if (type.words == 1) {
         asm("" ::: "memory");
         w += 1;
       } else {
@@ -252,16 +296,20 @@ class SimdTapeView {
   // value, running no Python code) takes.
   template <class Admits>
   size_t skip_int_run(const Admits& admits, size_t count) {
+    constexpr size_t W = TAPE_TYPES.of[TAPE_INT64].words;  // the type's word, then the payload
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
-    for (; k + 4 <= count; k += 4, w += 8) {
-      const bool all = (w[0] >> 56) == 'l' && (w[2] >> 56) == 'l' && (w[4] >> 56) == 'l' &&
-                       (w[6] >> 56) == 'l' && admits(static_cast<int64_t>(w[1])) &&
-                       admits(static_cast<int64_t>(w[3])) && admits(static_cast<int64_t>(w[5])) &&
-                       admits(static_cast<int64_t>(w[7]));
+    for (; k + 4 <= count; k += 4, w += 4 * W) {
+      const bool all = tape_type_of(w[0]) == TAPE_INT64 && tape_type_of(w[W]) == TAPE_INT64 &&
+                       tape_type_of(w[2 * W]) == TAPE_INT64 &&
+                       tape_type_of(w[3 * W]) == TAPE_INT64 &&
+                       admits(static_cast<int64_t>(w[1])) &&
+                       admits(static_cast<int64_t>(w[W + 1])) &&
+                       admits(static_cast<int64_t>(w[2 * W + 1])) &&
+                       admits(static_cast<int64_t>(w[3 * W + 1]));
       if (!all) break;
     }
-    at_ += 2 * k;
+    at_ += W * k;
     return k;
   }
     // The tape word's address: never that of a Python object.
@@ -279,17 +327,17 @@ class SimdTapeView {
   // time: a type of another width has no bit in `mask` here, or another bit.
   template <size_t Stride>
   [[gnu::always_inline]] size_t skip_run(uint8_t mask, size_t count) {
-    const ScalarStep* steps = SCALAR_STEPS.of;
+    const TapeTypeFacts* steps = TAPE_TYPES.of;
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
     for (; k + 4 <= count; k += 4, w += 4 * Stride) {
-      const bool all = (steps[w[0] >> 56].bit & mask) != 0 &&
-                       (steps[w[Stride] >> 56].bit & mask) != 0 &&
-                       (steps[w[2 * Stride] >> 56].bit & mask) != 0 &&
-                       (steps[w[3 * Stride] >> 56].bit & mask) != 0;
+      const bool all = (steps[tape_type_of(w[0])].bit & mask) != 0 &&
+                       (steps[tape_type_of(w[Stride])].bit & mask) != 0 &&
+                       (steps[tape_type_of(w[2 * Stride])].bit & mask) != 0 &&
+                       (steps[tape_type_of(w[3 * Stride])].bit & mask) != 0;
       if (!all) break;
     }
-    for (; k < count && (steps[w[0] >> 56].bit & mask) != 0; ++k) w += Stride;
+    for (; k < count && (steps[tape_type_of(w[0])].bit & mask) != 0; ++k) w += Stride;
     at_ = static_cast<size_t>(w - tape_->words);
     return k;
   }
@@ -382,7 +430,7 @@ class SimdTapeView {
   // A key's word is read with no kind asked.
   uint64_t string_word() const {
     const uint64_t w = word();
-    if ((w >> 56) != '"') [[unlikely]] unknown_tape_type();
+    if (tape_type_of(w) != TAPE_STRING) [[unlikely]] unknown_tape_type();
     return w;
   }
   template <class T>

@@ -1,54 +1,45 @@
 #include "json/tape_build.h"
 
 #include "json/string_cache.h"
+#include "json/tape_walk.h"
 #include "py/collector_pause.h"
 
 namespace tarmelix::json {
 
 namespace {
 
-// Reads the tape only through SimdTapeView, at indices it steps itself.
+// Reads the tape only through SimdTapeView, stepping with it.
 class TapeBuilder {
  public:
-  TapeBuilder(const SimdTape& tape, const FieldNameTable* names, bool throw_unknown = false)
-      : tape_(tape), names_(names), throw_unknown_(throw_unknown) {}
+  explicit TapeBuilder(const FieldNameTable* names, bool throw_unknown = false)
+      : names_(names), throw_unknown_(throw_unknown) {}
 
-  // The value at `at`; `at` moves past it.
-  py::Ref value(size_t& at) {
-    const SimdTapeView v(&tape_, at);
+  py::Ref value(SimdTapeView v) {
     switch (v.type()) {
-      case '"':
-        ++at;
+      case TAPE_STRING:
         return text(v);
-      case 'l':
-        at += 2;
+      case TAPE_INT64:
         return py::Ref::steal(PyLong_FromLongLong(v.integer()));
-      case 'u':
-        at += 2;
+      case TAPE_UINT64:
         return py::Ref::steal(PyLong_FromUnsignedLongLong(v.unsigned_integer()));
-      case 'd':
-        at += 2;
+      case TAPE_DOUBLE:
         return py::Ref::steal(PyFloat_FromDouble(v.number()));
-      case 't':
-        ++at;
+      case TAPE_TRUE:
         return py::boolean(true);
-      case 'f':
-        ++at;
+      case TAPE_FALSE:
         return py::boolean(false);
-      case '[':
-        return list(at, v);
-      case '{':
-        return dict(at, v);
-      case 'n':
-        ++at;
+      case TAPE_ARRAY:
+        return list(v);
+      case TAPE_OBJECT:
+        return dict(v);
+      case TAPE_NULL:
         return py::none();
       default:
         return unknown_type();
     }
   }
 
-  py::Ref key(size_t at) {
-    const SimdTapeView k(&tape_, at);
+  py::Ref key(SimdTapeView k) {
     if (!k.is_string()) return unknown_type();
     uint32_t expected = FieldNameTable::NO_ENTRY;
     return key_text(k.str(), expected);
@@ -96,45 +87,43 @@ class TapeBuilder {
     return json_str(p, n, true, &hash);
   }
 
-  py::Ref list(size_t& at, SimdTapeView v) {
-    const size_t end = v.end();
+  // Each item's step is the view's, which knows its width: a type it does
+  // not know throws UnknownTapeType there, as value() meets it first.
+  py::Ref list(SimdTapeView v) {
     const size_t n = v.size();
     // No collection runs during the build (below), so no finalizer can
     // reach the list before every item is set.
     py::Ref made = py::Ref::steal(PyList_New(static_cast<Py_ssize_t>(n)));
     if (!made) return {};
-    ++at;
-    for (size_t i = 0; i < n; ++i) {
-      py::Ref item = value(at);
-      if (!item) return {};
-      PyList_SET_ITEM(made.get(), static_cast<Py_ssize_t>(i), item.release());
+    SimdTapeView item = v.first();
+    for (size_t i = 0; i < n; ++i, item = item.next()) {
+      py::Ref built = value(item);
+      if (!built) return {};
+      PyList_SET_ITEM(made.get(), static_cast<Py_ssize_t>(i), built.release());
     }
-    at = end;
     return made;
   }
 
-  py::Ref dict(size_t& at, SimdTapeView v) {
-    const size_t end = v.end();
+  py::Ref dict(SimdTapeView v) {
     const size_t n = v.size();
     py::Ref made = py::Ref::steal(_PyDict_NewPresized(static_cast<Py_ssize_t>(n)));
     if (!made) return {};
-    ++at;
     uint32_t expected = FieldNameTable::NO_ENTRY;
     // In document order: a repeated key keeps its first position and takes
     // its last value.
+    SimdTapeView k = v.first();
     for (size_t i = 0; i < n; ++i) {
-      const SimdTapeView k(&tape_, at++);
       if (!k.is_string()) return unknown_type();
       py::Ref key = key_text(k.str(), expected);
       if (!key) return {};
-      py::Ref item = value(at);
-      if (!item || PyDict_SetItem(made.get(), key.get(), item.get()) < 0) return {};
+      const SimdTapeView item = k.after_string();
+      py::Ref built = value(item);
+      if (!built || PyDict_SetItem(made.get(), key.get(), built.get()) < 0) return {};
+      k = item.next();
     }
-    at = end;
     return made;
   }
 
-  const SimdTape& tape_;
   const FieldNameTable* names_;
   bool throw_unknown_;
 };
@@ -145,24 +134,24 @@ py::Ref build_from_tape(const SimdTape& tape, size_t at, const FieldNameTable* n
   py::require_interpreter();
   // The build makes only acyclic containers and calls no Python code.
   py::CollectorPaused paused;
-  TapeBuilder builder(tape, names);
+  TapeBuilder builder(names);
   try {
-    return builder.value(at);
+    return builder.value(SimdTapeView(&tape, at));
   } catch (const UnknownTapeType&) {
-    // Counting a saturated container's children met it.
+    // Counting a saturated container's children, or a step past a value, met it.
     return TapeBuilder::unknown_type_error();
   }
 }
 
 py::Ref convert_from_tape(const SimdTape& tape, size_t at) {
-  if (!py::stack_has_room(TAPE_BUILD_STACK)) return walk_impl::to_python(SimdTapeView(&tape, at));
+  if (!py::stack_has_room(TAPE_BUILD_STACK)) return tape_to_python_by_levels(SimdTapeView(&tape, at));
   py::CollectorPaused paused;
-  return TapeBuilder(tape, nullptr, true).value(at);
+  return TapeBuilder(nullptr, true).value(SimdTapeView(&tape, at));
 }
 
 py::Ref build_key_from_tape(const SimdTape& tape, size_t at, const FieldNameTable* names) {
   py::require_interpreter();
-  return TapeBuilder(tape, names).key(at);
+  return TapeBuilder(names).key(SimdTapeView(&tape, at));
 }
 
 }  // namespace tarmelix::json

@@ -15,6 +15,7 @@
 #include "json/json_plan.h"
 #include "json/simd_tape.h"
 #include "json/tape_build.h"
+#include "json/tape_walk.h"
 #include "trees.h"
 
 namespace tarmelix {
@@ -87,7 +88,7 @@ bool walk(const TapeCase& c, const SimdTape& tape) {
   std::optional<bool> member = check::run_fresh_walk(
       core.constants, core.definitions, core_walk_plan(core), WalkMode::CheckOnly,
       [&](const WalkContext& ctx) {
-        return json::walk_impl::walk(core.root, SimdTapeView(&tape, 1), ctx);
+        return json::walk_on_tape(core.root, SimdTapeView(&tape, 1), ctx);
       });
   EXPECT_TRUE(member.has_value()) << c.document;
   return member.value_or(false);
