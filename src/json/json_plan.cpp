@@ -323,6 +323,18 @@ void decide_how(const SchemaNode& n, const check::PlanEntry& e, const JsonPlanPa
 uint8_t child_footprint(const SchemaNode& child, const Constants& constants,
                         const JsonPlanPart& part);
 
+// A map's key kinds (JsonNode::map_keys), its clause's facts already made;
+// 0 for any other node. A map whose keys are of no kind takes no shortcut,
+// which answers alike.
+uint8_t map_key_kinds(const SchemaNode& n, const JsonPlanPart& part) {
+  if (n.kind != NodeKind::Record || !n.fields.empty() || n.clauses.size() != 1) return 0;
+  const SchemaNode& key = n.clauses[0].key;
+  if (!json_node(part, n.clauses[0].value)) return 0;
+  if (const JsonNode* e = json_node(part, key); e && e->how == InPlace::Kinds) return e->kinds;
+  if (key.kind == NodeKind::Union) return 0;
+  return json_kind_mask(key.kind).value_or(0);
+}
+
 // The kinds of JSON value a node can accept, its children's already known.
 // Only steps that refuse other kinds before running any code narrow it.
 uint8_t footprint(const SchemaNode& n, const Constants& constants, const JsonPlanPart& part) {
@@ -541,6 +553,7 @@ void JsonPartBuilder::post(const SchemaNode& n, const check::WalkPlan& plan) {
   const JsonPlanPart& part = *part_;
   facts.footprint = footprint(n, constants_, part);
   decide_how(n, *e, part, facts);
+  facts.map_keys = map_key_kinds(n, part);
   if (n.kind == NodeKind::Union && !e->by_type) {
     if (std::optional<UnionByKind> table = union_by_kind(n, constants_, part)) {
       facts.by_kind = static_cast<uint32_t>(part_->by_kind.size());

@@ -49,6 +49,10 @@ struct JsonNode {
   // The kinds the node can accept: a value of any other kind is refused
   // without running any code.
   uint8_t footprint = JSON_ANY_KIND;
+  // A map (a Record of no fields and one clause whose keys their kinds
+  // decide, dict[str, V]): the keys' kinds, for the walk's map shortcut; 0
+  // for every other node.
+  uint8_t map_keys = 0;
   const SchemaNode* item = nullptr;        // Items: the item node
   const JsonNode* item_facts = nullptr;    // and its facts
   // Literals: the sets at `literals`; a node with `bounds`: its ranges.

@@ -14,6 +14,9 @@ class TreeView {
   TreeView() = default;
   explicit TreeView(const JsonValue* v) : v_(v) {}
 
+  // Offers none of the abilities past the view's contract (json_walk_impl.h).
+  static constexpr bool reads_in_place = false;
+
   explicit operator bool() const { return v_ != nullptr; }
   JsonValueKind kind() const { return v_->kind; }
   std::string_view str() const { return v_->str(); }
@@ -23,6 +26,7 @@ class TreeView {
   size_t size() const { return static_cast<size_t>(v_->size); }
   TreeView first() const { return TreeView(v_->first()); }
   TreeView next() const { return TreeView(v_->next()); }
+  TreeView after_string() const { return next(); }
   uint64_t identity() const { return reinterpret_cast<uintptr_t>(v_); }
   py::Ref to_python() const { return walk_impl::to_python(*this); }
   py::Ref big_to_python() const {

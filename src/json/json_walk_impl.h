@@ -1,25 +1,30 @@
 // The membership walk of a parsed JSON document, over any tree that offers
-// the view below: the event parser's tree (json_value.h) and the SIMD
-// parser's tape (json/simd_tape.h) both walk through this one copy, so the
+// the view below: the event parser's tree (json_walk.cpp) and the SIMD
+// parser's tape (json/tape_walk.cpp) both walk through this one copy, so the
 // two roads apply the same record, union, sequence and constraint rules.
 //
 // A view V is a small value naming one JSON value of its document:
 //   explicit operator bool      false only for the empty view
 //   kind()                      its JsonValueKind
 //   str(), integer(), boolean(), number()   the payload of its kind
+//   big_to_python()             a BigInt's value as a new Python int, or null
+//                               with the error set
 //   size()                      Array: elements; Object: entries
 //   first(), next()             the first child; the value after this subtree
+//   after_string()              the value after a string (a key), where the
+//                               view may step with no look at its type
 //   identity()                  unique in the document, never a Python address
 //   to_python()                 a new equal Python object, or null with the error set
 //                               (a short native stack throws py::StackExhausted)
+//   reads_in_place              a static constexpr bool: whether it offers the
+//                               abilities below
 // An Object's entries are a key (a Str) followed by its value.
 //
-// A view may offer more, which the walk then uses (the SIMD tape's does; the
-// event parser's tree offers none of it):
+// A view whose reads_in_place is true (the SIMD tape's; the event parser's
+// tree is false) also offers, and the walk then uses:
 //   text_is(pattern), text_in(set), text_index(set)
 //                               a string's text against a key pattern or a
 //                               text set (json_plan.h), compared in place
-//   after_string()              the value after a string (a key), stepped to
 //   skip_text_run(set, n)       step over a run of strings among a text set
 //   skip_scalar_run(mask, n), skip_int_run(admits, n)
 //                               step over a run of up to n items, telling how many
@@ -66,6 +71,34 @@ using schema::SequenceShape;
 
 using K = JsonValueKind;
 
+// The view's abilities past the contract, one trait: V::reads_in_place (see
+// the top of this file). Each use below asks it.
+
+// Whether a key's text is `name`, whose key pattern is `pattern` (width 0:
+// too long for one), compared in place where the view can.
+template <class V>
+[[gnu::always_inline]] inline bool key_named(V key, const JsonKeyPattern& pattern,
+                                             std::string_view name) {
+  if constexpr (V::reads_in_place) {
+    if (pattern.width) return key.text_is(pattern);
+  }
+  return key.str() == name;
+}
+
+// The member a string tag names, UINT64_MAX for none: by the few tags'
+// text set where the view compares in place and the plan made one.
+template <class V>
+uint64_t str_tag_member(V tag, const check::PlanTagged& tagged, const JsonTaggedFacts& facts) {
+  if constexpr (V::reads_in_place) {
+    if (facts.str_tags.count) {
+      const int at = tag.text_index(facts.str_tags);
+      return at >= 0 ? facts.str_tag_members[at] : UINT64_MAX;
+    }
+  }
+  const uint64_t* found = tagged.str_tags.find(tag.str());
+  return found ? *found : UINT64_MAX;
+}
+
 template <class V>
 bool walk(const SchemaNode& node, V value, const WalkContext& ctx);
 template <class V>
@@ -78,14 +111,6 @@ inline const JsonNode* entry_of(const SchemaNode& node, const WalkContext& ctx) 
 // Whether this walk runs only our own code, so a value may be walked again
 // or early without anyone seeing it.
 inline bool own_code_only(const WalkContext& ctx) { return runs_only_own_code(ctx.plan); }
-
-// The kinds a node accepts when the kind alone decides it: a scalar node, or
-// a union the plan found to be one; empty otherwise.
-inline std::optional<uint8_t> kind_only_mask(const SchemaNode& node, const WalkContext& ctx) {
-  if (const JsonNode* e = entry_of(node, ctx); e && e->how == InPlace::Kinds) return e->kinds;
-  if (node.kind == NodeKind::Union) return std::nullopt;
-  return json_kind_mask(node.kind);
-}
 
 // An all-literal union's answer for a string or an integer of the int64
 // range, from its sets; empty for other kinds (a bool, a float), which
@@ -108,7 +133,7 @@ std::optional<bool> literal_sets_answer(const JsonLiterals& literals, V value) {
 template <class V>
 [[gnu::always_inline]] inline std::optional<bool> literal_answer(const JsonLiterals& literals,
                                                                  V value) {
-  if constexpr (requires { value.text_in(literals.few); }) {
+  if constexpr (V::reads_in_place) {
     if (literals.few.count && value.kind() == K::Str) return value.text_in(literals.few);
   }
   return literal_sets_answer(literals, value);
@@ -209,12 +234,7 @@ V last_entry(V object, std::string_view name, const JsonKeyPattern* pattern) {
   V found{};
   V key = object.first();
   for (size_t i = 0, n = object.size(); i < n; ++i, key = key.next().next()) {
-    bool named;
-    if constexpr (requires { key.text_is(*pattern); }) {
-      named = pattern && pattern->width ? key.text_is(*pattern) : key.str() == name;
-    } else {
-      named = key.str() == name;
-    }
+    const bool named = pattern ? key_named(key, *pattern, name) : key.str() == name;
     if (named) found = key.next();
   }
   return found;
@@ -223,31 +243,59 @@ V last_entry(V object, std::string_view name, const JsonKeyPattern* pattern) {
 template <class V>
 bool walk_object_record(const SchemaNode& node, V value, const WalkContext& ctx);
 
-// The value of an object entry whose key was read as a string: the next
-// word on the SIMD tape, with no step to look up.
-template <class V>
-V value_after_key(V key) {
-  if constexpr (requires { key.after_string(); }) {
-    return key.after_string();
-  } else {
-    return key.next();
+// Where a record's walk in key order (walk_in_order) left off, its keys
+// having diverged from the fields: the first `checked` keys named the first
+// fields in order and their values passed; the next named another field or
+// none, or (`failed`) the next field with a value that failed, which a later
+// entry of it may replace.
+struct InOrderEnd {
+  size_t checked = 0;
+  bool failed = false;
+};
+
+// A record's field positions by a key's text, for the keys out of order:
+// the JSON facts' table of bare texts, else the plan's record index, else
+// one made for this walk (no plan: the slow paths). Made once by the
+// caller, for an array of records once for all its items.
+class FieldLookup {
+ public:
+  FieldLookup(const SchemaNode& node, const WalkContext& ctx, const JsonRecordFacts* facts)
+      : nfields_(node.fields.size()) {
+    const PlanRecord* record = facts ? facts->record : nullptr;
+    if (nfields_ > 0 && !record && ctx.plan) record = ctx.plan->record(node);
+    if (nfields_ > 0 && !record) local_ = make_record_index(node.fields);
+    index_ = record ? &record->index : &local_;
+    if (facts && !facts->by_text->empty()) bare_ = facts->by_text;
+    distinct_ = nfields_ > 0 && !slow_paths_only() && index_->field_positions.size() == nfields_;
   }
-}
+  FieldLookup(const FieldLookup&) = delete;
+  FieldLookup& operator=(const FieldLookup&) = delete;
 
-// How a record's walk in key order ended: every key named the next field
-// and every value passed (Member, or NotMember for a required field never
-// named), the walk stopped (NotMember), or Diverged at key `checked`, which
-// named another field or none (`failed` false) or the next field with a
-// value that failed (`failed` true; a later entry of it may replace it).
-enum class InOrder : uint8_t { Member, NotMember, Diverged };
+  // The position of the last field named `text`, or null.
+  const uint64_t* position(std::string_view text) const {
+    if (bare_) return bare_->find(text);
+    return nfields_ > 0 ? index_->field_positions.find(text) : nullptr;
+  }
+  // Fields with the required flag, every one counted.
+  size_t required_count() const { return index_->required_count; }
+  // No two fields share a name: field j is its name's position.
+  bool distinct() const { return distinct_; }
+
+ private:
+  size_t nfields_;
+  bool distinct_ = false;
+  const check::BareTextTable* bare_ = nullptr;
+  const RecordIndex* index_ = nullptr;
+  RecordIndex local_;
+};
 
 template <class V>
-InOrder walk_in_order(const SchemaNode& node, V value, const WalkContext& ctx,
-                      const JsonRecordFacts& facts, bool tag_known, size_t& checked, bool& failed);
+std::optional<bool> walk_in_order(const SchemaNode& node, V value, const WalkContext& ctx,
+                                  const JsonRecordFacts& facts, bool tag_known, InOrderEnd& end);
 
 template <class V>
 bool walk_object_record_rest(const SchemaNode& node, V value, const WalkContext& ctx,
-                             const JsonRecordFacts* facts, size_t checked, bool failed);
+                             const FieldLookup& fields, InOrderEnd from);
 
 template <class V>
 std::optional<bool> bounded_in_place(const SchemaNode& node, const JsonNode& facts, V value,
@@ -266,7 +314,7 @@ template <class V>
                                   const JsonNode& facts, const WalkContext& ctx) {
   if (facts.how == InPlace::Kinds) {
     const uint8_t mask = facts.kinds;
-    if constexpr (requires { element.skip_scalar_run(mask, n); }) {
+    if constexpr (V::reads_in_place) {
       i += element.skip_scalar_run(mask, n - i);
     }
     for (; i < n; ++i, element = element.next()) {
@@ -279,7 +327,7 @@ template <class V>
     for (; i < n; ++i, element = element.next()) {
       // Strings, the common item, compared in place and stepped over with
       // no look at their kind.
-      if constexpr (requires { element.skip_text_run(sets.few, n); }) {
+      if constexpr (V::reads_in_place) {
         i += element.skip_text_run(sets.few, n - i);
         if (i == n) break;
       }
@@ -290,7 +338,7 @@ template <class V>
   }
   // Without texts to compare in place (a set of ints): runs of ints four at
   // a time.
-  if constexpr (requires { element.skip_int_run([](int64_t) { return true; }, n); }) {
+  if constexpr (V::reads_in_place) {
     i += element.skip_int_run([&](int64_t v) { return sets.sets->has_int(v); }, n - i);
   }
   for (; i < n; ++i, element = element.next()) {
@@ -306,15 +354,12 @@ template <class V>
 // no call. The first item it does not take, and everything else, goes to
 // walk_items.
 template <class V>
-[[gnu::always_inline]] inline bool items_in_place(V array, const SchemaNode& item,
+[[gnu::always_inline]] inline bool decide_array_items(V array, const SchemaNode& item,
                                                   const JsonNode& facts, const WalkContext& ctx) {
   const size_t n = array.size();
   V element = array.first();
   size_t i = 0;
-  if constexpr (requires {
-                  element.skip_scalar_run(facts.kinds, n);
-                  element.skip_text_run(facts.literal_set->few, n);
-                }) {
+  if constexpr (V::reads_in_place) {
     if (facts.how == InPlace::Kinds) {
       i = element.skip_scalar_run(facts.kinds, n);
     } else if (const JsonTextSet& few = facts.literal_set->few; few.count) {
@@ -343,7 +388,7 @@ template <class V>
       return bounded_in_place(node, facts, value, ctx);
     case InPlace::Items:
       if (value.kind() != K::Array) return (facts.kinds & kind_bit(value.kind())) != 0;
-      return items_in_place(value, *facts.item, *facts.item_facts, ctx);
+      return decide_array_items(value, *facts.item, *facts.item_facts, ctx);
     case InPlace::No:
       break;
   }
@@ -412,6 +457,41 @@ bool walk_union(const SchemaNode& node, V value, const WalkContext& ctx) {
   return false;
 }
 
+// Items from `element` (the i-th of n) of a tagged union, its facts found
+// once for the array: each an object whose first key is the tag decided as
+// the union's walk would decide it, any other item walked by the union.
+template <class V>
+bool tagged_items_hold(V element, size_t i, size_t n, const SchemaNode& tail,
+                       const check::PlanTagged& tagged, const JsonTaggedFacts& facts,
+                       const WalkContext& ctx) {
+  for (; i < n; ++i, element = element.next()) {
+    if (ctx.stopped() || !ctx.has_stack_room()) return false;
+    if (element.kind() != K::Object) return false;
+    const std::optional<bool> found = tag_first_answer(tail, tagged, facts, element, ctx);
+    if (found ? !*found : !walk(tail, element, ctx)) return false;
+  }
+  return true;
+}
+
+// Items from `element` (the i-th of n) of a record whose fields walk in key
+// order, each walked as walk() would: the record's facts and field lookup
+// found once for the array.
+template <class V>
+bool record_items_hold(V element, size_t i, size_t n, const SchemaNode& record,
+                       const JsonRecordFacts& facts, const WalkContext& ctx) {
+  const FieldLookup fields(record, ctx, &facts);
+  for (; i < n; ++i, element = element.next()) {
+    if (ctx.stopped() || !ctx.has_stack_room() || element.kind() != K::Object) return false;
+    InOrderEnd end;
+    if (const std::optional<bool> held = walk_in_order(record, element, ctx, facts, false, end)) {
+      if (!*held) return false;
+      continue;
+    }
+    if (!walk_object_record_rest(record, element, ctx, fields, end)) return false;
+  }
+  return true;
+}
+
 template <class V>
 bool walk_array(const SchemaNode& node, V value, const WalkContext& ctx) {
   if (!node.pattern) return false;
@@ -432,45 +512,18 @@ bool walk_array(const SchemaNode& node, V value, const WalkContext& ctx) {
   if (tail_facts && (tail_facts->how == InPlace::Kinds || tail_facts->how == InPlace::Literals)) {
     return walk_items(element, i, n, *shape->tail, *tail_facts, ctx);
   }
-  // Items of a tagged union: its facts found once for the array, each item
-  // an object whose first key is the tag decided as the union's walk would
-  // decide it, any other item walked by the union.
-  if (const SchemaNode& tail = *shape->tail; tail.kind == NodeKind::Union && ctx.plan &&
-                                             own_code_only(ctx)) {
-    const JsonNode* e = tail_facts;
-    const JsonPlanPart* part = json_part(*ctx.plan);
-    if (e && e->how == InPlace::No && e->tagged != NO_FACT && part &&
-        part->tagged[e->tagged].tag_first) {
-      const check::PlanTagged& tagged = ctx.plan->tagged[e->tagged];
-      const JsonTaggedFacts& facts = part->tagged[e->tagged];
-      for (; i < n; ++i, element = element.next()) {
-        if (ctx.stopped() || !ctx.has_stack_room()) return false;
-        if (element.kind() != K::Object) return false;
-        const std::optional<bool> found = tag_first_answer(tail, tagged, facts, element, ctx);
-        if (found ? !*found : !walk(tail, element, ctx)) return false;
-      }
-      return true;
+  const SchemaNode& tail = *shape->tail;
+  if (tail_facts && tail_facts->tagged != NO_FACT && tail_facts->how == InPlace::No &&
+      tail.kind == NodeKind::Union && own_code_only(ctx)) {
+    const JsonTaggedFacts& facts = json_part(*ctx.plan)->tagged[tail_facts->tagged];
+    if (facts.tag_first) {
+      return tagged_items_hold(element, i, n, tail, ctx.plan->tagged[tail_facts->tagged], facts,
+                               ctx);
     }
   }
-  // Items of a record whose fields walk in key order: the record's facts
-  // found once for the array, and each item walked as walk() would.
-  if (const SchemaNode& tail = *shape->tail; tail.kind == NodeKind::Record && !tail.fields.empty() &&
-                                             own_code_only(ctx)) {
+  if (tail.kind == NodeKind::Record && !tail.fields.empty() && own_code_only(ctx)) {
     const JsonRecordFacts* facts = json_record_facts(*ctx.plan, tail);
-    if (facts && facts->distinct) {
-      for (; i < n; ++i, element = element.next()) {
-        if (ctx.stopped() || !ctx.has_stack_room() || element.kind() != K::Object) return false;
-        size_t checked = 0;
-        bool failed = false;
-        const InOrder walked = walk_in_order(tail, element, ctx, *facts, false, checked, failed);
-        if (walked == InOrder::Member) continue;
-        if (walked == InOrder::NotMember ||
-            !walk_object_record_rest(tail, element, ctx, facts, checked, failed)) {
-          return false;
-        }
-      }
-      return true;
-    }
+    if (facts && facts->distinct) return record_items_hold(element, i, n, tail, *facts, ctx);
   }
   // Any other items: each asked of its facts first (a list of lists, of
   // constrained values), then walked.
@@ -497,120 +550,128 @@ bool match_clauses(const std::vector<KeyValueClause>& clauses, V key, V value,
 // What is known of a field position's value.
 enum class FieldState : uint8_t { Unwalked, Passed, Failed };
 
-// A record against an object, past the first `checked` keys, which named the
-// first fields in order and whose values passed; `failed` says the key
-// after them named the next field and its value failed. Each key counts by
-// its last entry, as in the dict the document loads to: declared keys
-// against their fields, the others against the clauses.
+// Per field position of a record, the key of the last entry naming it (the
+// empty view for none) and what is known of its value. Inline up to SMALL
+// fields, most records, with only the record's own cleared; on the heap
+// past them.
 template <class V>
-[[gnu::noinline]] bool walk_object_record_rest(const SchemaNode& node, V value,
-                                               const WalkContext& ctx,
-                                               const JsonRecordFacts* facts, size_t checked,
-                                               bool failed) {
+class FieldStates {
+ public:
+  explicit FieldStates(size_t nfields) {
+    if (nfields > SMALL) {
+      heap_keys_ = std::make_unique<V[]>(nfields);
+      heap_states_ = std::make_unique<FieldState[]>(nfields);
+      keys_ = heap_keys_.get();
+      states_ = heap_states_.get();
+    } else {
+      std::uninitialized_fill_n(keys_, nfields, V{});
+      std::fill_n(states_, nfields, FieldState::Unwalked);
+    }
+  }
+  FieldStates(const FieldStates&) = delete;
+  FieldStates& operator=(const FieldStates&) = delete;
+
+  // Field p's last entry is the one of `key`, its value in `state`.
+  void set(size_t p, V key, FieldState state) {
+    keys_[p] = key;
+    states_[p] = state;
+  }
+  V key(size_t p) const { return keys_[p]; }
+  FieldState state(size_t p) const { return states_[p]; }
+
+ private:
+  static constexpr size_t SMALL = 32;
+  static_assert(std::is_trivially_destructible_v<V>);
+  alignas(V) unsigned char inline_keys_[SMALL * sizeof(V)];
+  FieldState inline_states_[SMALL];
+  std::unique_ptr<V[]> heap_keys_;
+  std::unique_ptr<FieldState[]> heap_states_;
+  V* keys_ = reinterpret_cast<V*>(inline_keys_);
+  FieldState* states_ = inline_states_;
+};
+
+// Notes each field's last entry in `states`, from where the walk in key
+// order left off: the fields it checked passed, the one it failed failed,
+// every later one is unwalked. Tells how many entries name no field.
+template <class V>
+size_t note_last_entries(const SchemaNode& node, V value, const FieldLookup& fields,
+                         InOrderEnd from, FieldStates<V>& states) {
   const size_t count = value.size();
   const size_t nfields = node.fields.size();
-  if (nfields > 0 && !facts && ctx.plan) facts = json_record_facts(*ctx.plan, node);
-  const PlanRecord* record = facts ? facts->record : nullptr;
-  if (nfields > 0 && !record && ctx.plan) record = ctx.plan->record(node);
-  RecordIndex local;
-  if (nfields > 0 && !record) local = make_record_index(node.fields);
-  const RecordIndex& index = record ? record->index : local;
-  // A key's field position: the plan's map by a cheaper hash, or the
-  // record index's.
-  const bool bare = facts && !facts->by_text->empty();
-  auto position = [&](std::string_view text) -> const uint64_t* {
-    if (bare) return facts->by_text->find(text);
-    return nfields > 0 ? index.field_positions.find(text) : nullptr;
-  };
-  const size_t required_count = index.required_count;
-
-  // Per field position, the key of the last entry naming it and whether its
-  // value is already known. Only the record's own fields are cleared: most
-  // records are small.
-  constexpr size_t SMALL = 32;
-  alignas(V) unsigned char small[SMALL * sizeof(V)];
-  FieldState small_states[SMALL];
-  std::vector<V> large;
-  std::vector<FieldState> large_states;
-  V* last = reinterpret_cast<V*>(small);
-  FieldState* states = small_states;
-  if (nfields > SMALL) {
-    large.assign(nfields, V{});
-    large_states.assign(nfields, FieldState::Unwalked);
-    last = large.data();
-    states = large_states.data();
-  } else {
-    std::uninitialized_fill_n(last, nfields, V{});
-    std::fill_n(states, nfields, FieldState::Unwalked);
-  }
-
-  V key = value.first();
-  size_t i = 0;
-  for (; i < checked + (failed ? 1 : 0); ++i, key = key.next().next()) {
-    last[i] = key;
-    states[i] = i < checked ? FieldState::Passed : FieldState::Failed;
-  }
-
-  // With every field name distinct, field j is its name's position, and keys
-  // that come in field order are matched by one comparison each.
-  const bool distinct = nfields > 0 && !slow_paths_only() && index.field_positions.size() == nfields;
-  size_t expected = i;
   // With no fields every key is undeclared, and its text is read only if a
   // clause looks at it.
-  size_t undeclared = nfields == 0 ? count : 0;
-  for (; i < count && nfields > 0; ++i, key = key.next().next()) {
-    std::string_view text = key.str();
+  if (nfields == 0) return count;
+  V key = value.first();
+  size_t i = 0;
+  for (; i < from.checked + (from.failed ? 1 : 0); ++i, key = key.next().next()) {
+    states.set(i, key, i < from.checked ? FieldState::Passed : FieldState::Failed);
+  }
+  // With every field name distinct, keys that come in field order are
+  // matched by one comparison each.
+  const bool distinct = fields.distinct();
+  size_t expected = i;
+  size_t undeclared = 0;
+  for (; i < count; ++i, key = key.next().next()) {
+    const std::string_view text = key.str();
     if (distinct && expected < nfields && node.fields[expected].name == text) {
-      states[expected] = FieldState::Unwalked;
-      last[expected++] = key;
+      states.set(expected++, key, FieldState::Unwalked);
       continue;
     }
-    const uint64_t* pos = position(text);
-    if (pos) {
-      states[*pos] = FieldState::Unwalked;
-      last[*pos] = key;
+    if (const uint64_t* pos = fields.position(text)) {
+      states.set(*pos, key, FieldState::Unwalked);
       expected = static_cast<size_t>(*pos) + 1;
     } else {
       ++undeclared;
     }
   }
+  return undeclared;
+}
 
-  // Each present key is checked against the field its name maps to (the last
-  // field of that name), as for a dict; the record needs every required
-  // field counted, so two fields of one name behave as they do for a dict.
+// Whether each present key holds against the field its name maps to (the
+// last field of that name), its value walked unless known, and every
+// required field is counted, so two fields of one name behave as they do
+// for a dict.
+template <class V>
+bool named_fields_hold(const SchemaNode& node, const FieldLookup& fields,
+                       const FieldStates<V>& states, const WalkContext& ctx) {
   size_t required_seen = 0;
-  for (size_t p = 0; p < nfields; ++p) {
-    const V found = last[p];
+  for (size_t p = 0; p < node.fields.size(); ++p) {
+    const V found = states.key(p);
     if (!found) continue;
-    if (states[p] == FieldState::Failed) return false;
-    if (states[p] == FieldState::Unwalked && !walk(node.fields[p].node, found.next(), ctx)) return false;
+    if (states.state(p) == FieldState::Failed) return false;
+    if (states.state(p) == FieldState::Unwalked && !walk(node.fields[p].node, found.next(), ctx)) {
+      return false;
+    }
     if (node.fields[p].required) ++required_seen;
   }
-  if (nfields > 0 && required_seen != required_count) return false;
+  return required_seen == fields.required_count();
+}
 
-  if (undeclared == 0) return true;
-  if (node.clauses.empty()) return false;
-
-  // Where no user code can run, every undeclared entry passing its clauses
-  // answers for the last entries among them, with no search for repeats.
-  if (own_code_only(ctx)) {
-    bool all = true;
-    key = value.first();
-    for (size_t j = 0; j < count && all; ++j, key = key.next().next()) {
-      if (nfields == 0 || !position(key.str())) {
-        all = match_clauses(node.clauses, key, key.next(), ctx);
-      }
+// Whether every entry no field names holds against the clauses. Where no
+// code of the user's can run, this answers for the last entries among them,
+// with no search for repeats.
+template <class V>
+bool every_undeclared_entry_holds(const SchemaNode& node, V value, const FieldLookup& fields,
+                                  const WalkContext& ctx) {
+  V key = value.first();
+  for (size_t j = 0, count = value.size(); j < count; ++j, key = key.next().next()) {
+    if (node.fields.empty() || !fields.position(key.str())) {
+      if (!match_clauses(node.clauses, key, key.next(), ctx)) return false;
     }
-    if (all) return true;
-    if (ctx.stopped()) return false;
   }
+  return true;
+}
 
-  // The undeclared keys, each by its last entry.
+// Whether the last entry of each key no field names holds against the
+// clauses, as in the dict.
+template <class V>
+bool last_undeclared_entries_hold(const SchemaNode& node, V value, const FieldLookup& fields,
+                                  size_t undeclared, const WalkContext& ctx) {
   std::vector<V> others;
   others.reserve(undeclared);
-  key = value.first();
-  for (size_t j = 0; j < count; ++j, key = key.next().next()) {
-    if (!position(key.str())) others.push_back(key);
+  V key = value.first();
+  for (size_t j = 0, count = value.size(); j < count; ++j, key = key.next().next()) {
+    if (!fields.position(key.str())) others.push_back(key);
   }
   // Few keys: look for a later entry of the same key directly; many: a set.
   constexpr size_t FEW = 16;
@@ -631,37 +692,51 @@ template <class V>
   return true;
 }
 
-
-// Keys naming the fields in order, the common case, each value walked as its
-// key is read, with no field states. `tag_known`: the first field's value is known
-// to pass (a tagged union chose this member by it).
+// A record against an object, from where its walk in key order left off.
+// Each key counts by its last entry, as in the dict the document loads to:
+// declared keys against their fields, the others against the clauses.
 template <class V>
-[[gnu::always_inline]] inline InOrder walk_in_order(const SchemaNode& node, V value,
-                                                   const WalkContext& ctx,
-                                                   const JsonRecordFacts& facts, bool tag_known,
-                                                   size_t& checked, bool& failed) {
+[[gnu::noinline]] bool walk_object_record_rest(const SchemaNode& node, V value,
+                                               const WalkContext& ctx, const FieldLookup& fields,
+                                               InOrderEnd from) {
+  FieldStates<V> states(node.fields.size());
+  const size_t undeclared = note_last_entries(node, value, fields, from, states);
+  if (!named_fields_hold(node, fields, states, ctx)) return false;
+  if (undeclared == 0) return true;
+  if (node.clauses.empty()) return false;
+  if (own_code_only(ctx)) {
+    if (every_undeclared_entry_holds(node, value, fields, ctx)) return true;
+    if (ctx.stopped()) return false;
+  }
+  return last_undeclared_entries_hold(node, value, fields, undeclared, ctx);
+}
+
+// Keys naming the fields in order, the common case, each value walked as
+// its key is read, with no field states: the record's answer (false too
+// where the walk stopped), or empty where the keys diverged from the
+// fields, at `end`. `tag_known`: the first field's value is known to pass
+// (a tagged union chose this member by it).
+template <class V>
+[[gnu::always_inline]] inline std::optional<bool> walk_in_order(const SchemaNode& node, V value,
+                                                               const WalkContext& ctx,
+                                                               const JsonRecordFacts& facts,
+                                                               bool tag_known, InOrderEnd& end) {
   const size_t nfields = node.fields.size();
   const JsonKeyPattern* patterns = facts.keys;
   const size_t count = value.size();
   V key = value.first();
+  size_t& checked = end.checked;
   for (checked = 0; checked < count; ++checked) {
-    if (checked == nfields) return InOrder::Diverged;
+    if (checked == nfields) return std::nullopt;
     // The union compared the tag's key already, and chose this member by
     // the tag's value.
     if (tag_known && checked == 0) {
-      key = value_after_key(key).next();
+      key = key.after_string().next();
       continue;
     }
-    bool named;
-    if constexpr (requires { key.text_is(*patterns); }) {
-      named = patterns[checked].width ? key.text_is(patterns[checked])
-                                      : node.fields[checked].name == key.str();
-    } else {
-      named = node.fields[checked].name == key.str();
-    }
-    if (!named) return InOrder::Diverged;
+    if (!key_named(key, patterns[checked], node.fields[checked].name)) return std::nullopt;
     // A value its facts decide is decided here, with no call.
-    const V field = value_after_key(key);
+    const V field = key.after_string();
     bool passed;
     if (const JsonFieldHow how = facts.field_how[checked]; how.how == InPlace::Kinds) {
       passed = (how.kinds & kind_bit(field.kind())) != 0;
@@ -674,87 +749,83 @@ template <class V>
       passed = held ? *held : walk_undecided(field_node, field, ctx);
     }
     if (!passed) {
-      if (ctx.stopped()) return InOrder::NotMember;
-      failed = true;
-      return InOrder::Diverged;
+      if (ctx.stopped()) return false;
+      end.failed = true;
+      return std::nullopt;
     }
     key = field.next();
   }
   for (size_t p = checked; p < nfields; ++p) {
-    if (node.fields[p].required) return InOrder::NotMember;
+    if (node.fields[p].required) return false;
   }
-  return InOrder::Member;
+  return true;
+}
+
+// A map (JsonNode::map_keys: dict[str, float], dict[str, list[int]]): true
+// where every entry's key is of the map's key kinds and its value holds,
+// each value asked of its facts and walked where they cannot tell; false
+// where the walk stopped; empty otherwise. Every entry holding answers for
+// the last entries; a failing one may be replaced by a later entry of its
+// key, which the record's walk settles. A value walked early may be one a
+// later entry replaces, so values are walked only where that runs no code
+// of the user's; their kinds alone run none.
+template <class V>
+std::optional<bool> map_answer(const SchemaNode& node, uint8_t key_kinds, V value,
+                               const WalkContext& ctx) {
+  const SchemaNode& values = node.clauses[0].value;
+  const JsonNode* value_facts = entry_of(values, ctx);
+  if (!value_facts || (value_facts->how != InPlace::Kinds && !own_code_only(ctx))) return {};
+  auto entries_hold = [&](auto value_holds) __attribute__((always_inline)) {
+    V key = value.first();
+    for (size_t i = 0, count = value.size(); i < count; ++i) {
+      if (!(key_kinds & kind_bit(key.kind()))) return false;
+      const V item = key.after_string();
+      if (!value_holds(item)) return false;
+      key = item.next();
+    }
+    return true;
+  };
+  // Values of kinds decided alone, the common map, by one mask test.
+  const bool held = value_facts->how == InPlace::Kinds
+                        ? entries_hold([kinds = value_facts->kinds](V item) {
+                            return (kinds & kind_bit(item.kind())) != 0;
+                          })
+                        : entries_hold([&](V item) __attribute__((always_inline)) {
+                            const std::optional<bool> decided =
+                                decide_in_place(values, *value_facts, item, ctx);
+                            return decided ? *decided : walk_undecided(values, item, ctx);
+                          });
+  if (held) return true;
+  if (ctx.stopped()) return false;
+  return {};
 }
 
 // A record against an object. Keys naming the fields in order, the common
-// case, have each value walked as its key is read, with no field states; the first
-// key out of order, or a failed value (a later entry of its key may still
-// replace it), hands what is known to the rest of the walk, so no value is
-// walked twice.
+// case, have each value walked as its key is read, with no field states;
+// the first key out of order, or a failed value (a later entry of its key
+// may still replace it), hands what is known to the rest of the walk, so no
+// value is walked twice. A map takes its shortcut first.
 template <class V>
 bool walk_object_record(const SchemaNode& node, V value, const WalkContext& ctx) {
   if (value.kind() != K::Object) return false;
-  const size_t nfields = node.fields.size();
-  if (nfields == 0) {
-    // One clause whose keys their kinds decide (dict[str, float],
-    // dict[str, list[int]]): each value asked of its facts, and walked where
-    // they cannot tell. Every entry passing answers for the last entries; a
-    // failing one may be replaced by a later entry of its key, which the
-    // general road settles. A value walked early may be one a later entry
-    // replaces, so values are walked only where that runs no code of the
-    // user's; their facts alone run none.
-    if (node.clauses.size() == 1 && !slow_paths_only()) {
-      const std::optional<uint8_t> keys = kind_only_mask(node.clauses[0].key, ctx);
-      const SchemaNode& values = node.clauses[0].value;
-      const JsonNode* value_facts = entry_of(values, ctx);
-      const bool walks = own_code_only(ctx);
-      if (keys && value_facts && (walks || value_facts->how == InPlace::Kinds)) {
-        const uint8_t key_kinds = *keys;
-        // Whether every entry's key is of those kinds and its value holds.
-        auto entries_hold = [&](auto value_holds) __attribute__((always_inline)) {
-          V key = value.first();
-          for (size_t i = 0, count = value.size(); i < count; ++i) {
-            if (!(key_kinds & kind_bit(key.kind()))) return false;
-            const V item = value_after_key(key);
-            if (!value_holds(item)) return false;
-            key = item.next();
-          }
-          return true;
-        };
-        // Values of kinds decided alone, the common map, by one mask test.
-        const bool held =
-            value_facts->how == InPlace::Kinds
-                ? entries_hold([kinds = value_facts->kinds](V item) {
-                    return (kinds & kind_bit(item.kind())) != 0;
-                  })
-                : entries_hold([&](V item) __attribute__((always_inline)) {
-                    const std::optional<bool> decided =
-                        decide_in_place(values, *value_facts, item, ctx);
-                    return decided ? *decided : walk_undecided(values, item, ctx);
-                  });
-        if (held) return true;
-        if (ctx.stopped()) return false;
-      }
+  if (node.fields.empty()) {
+    if (const JsonNode* e = entry_of(node, ctx); e && e->map_keys) {
+      if (const std::optional<bool> held = map_answer(node, e->map_keys, value, ctx)) return *held;
     }
-    return walk_object_record_rest(node, value, ctx, nullptr, 0, false);
+    const FieldLookup none(node, ctx, nullptr);
+    return walk_object_record_rest(node, value, ctx, none, {});
   }
   const JsonRecordFacts* facts = ctx.plan ? json_record_facts(*ctx.plan, node) : nullptr;
+  InOrderEnd end;
   // A value walked early may be one a later entry replaces: only where that
   // can run no code of the user's.
-  if (!facts || !facts->distinct || !own_code_only(ctx)) {
-    return walk_object_record_rest(node, value, ctx, facts, 0, false);
+  if (facts && facts->distinct && own_code_only(ctx)) {
+    if (const std::optional<bool> held = walk_in_order(node, value, ctx, *facts, false, end)) {
+      return *held;
+    }
   }
-  size_t checked = 0;
-  bool failed = false;
-  switch (walk_in_order(node, value, ctx, *facts, false, checked, failed)) {
-    case InOrder::Member:
-      return true;
-    case InOrder::NotMember:
-      return false;
-    case InOrder::Diverged:
-      break;
-  }
-  return walk_object_record_rest(node, value, ctx, facts, checked, failed);
+  const FieldLookup fields(node, ctx, facts);
+  return walk_object_record_rest(node, value, ctx, fields, end);
 }
 
 // The tagged union's answer where the object's first key is the tag and
@@ -770,26 +841,11 @@ std::optional<bool> tag_first_answer(const SchemaNode& node, const check::PlanTa
                                      const WalkContext& ctx) {
   if (!own_code_only(ctx) || value.size() == 0) return std::nullopt;
   const V key = value.first();
-  bool named;
-  if constexpr (requires { key.text_is(facts.key); }) {
-    named = facts.key.width ? key.text_is(facts.key) : key.str() == tagged.name;
-  } else {
-    named = key.str() == tagged.name;
-  }
-  if (!named) return std::nullopt;
+  if (!key_named(key, facts.key, tagged.name)) return std::nullopt;
   const V tag = key.next();
   uint64_t member = UINT64_MAX;
   if (tag.kind() == K::Str) {
-    if constexpr (requires { tag.text_index(facts.str_tags); }) {
-      if (facts.str_tags.count) {
-        const int at = tag.text_index(facts.str_tags);
-        if (at >= 0) member = facts.str_tag_members[at];
-      } else if (const uint64_t* found = tagged.str_tags.find(tag.str())) {
-        member = *found;
-      }
-    } else if (const uint64_t* found = tagged.str_tags.find(tag.str())) {
-      member = *found;
-    }
+    member = str_tag_member(tag, tagged, facts);
   } else if (tag.kind() == K::Int) {
     if (const uint64_t* found = tagged.int_tags.find(static_cast<uint64_t>(tag.integer()))) {
       member = *found;
@@ -799,15 +855,9 @@ std::optional<bool> tag_first_answer(const SchemaNode& node, const check::PlanTa
   const SchemaNode& chosen = node.members[member];
   const JsonRecordFacts* record = facts.members[member];
   if (!record || !record->distinct) return std::nullopt;
-  size_t checked = 0;
-  bool failed = false;
-  switch (walk_in_order(chosen, value, ctx, *record, true, checked, failed)) {
-    case InOrder::Member:
-      return true;
-    case InOrder::NotMember:
-      return false;
-    case InOrder::Diverged:
-      break;
+  InOrderEnd end;
+  if (const std::optional<bool> held = walk_in_order(chosen, value, ctx, *record, true, end)) {
+    return held;
   }
   return ctx.stopped() ? std::optional<bool>(false) : std::nullopt;
 }

@@ -156,6 +156,10 @@ class SimdTapeView {
   SimdTapeView() = default;
   SimdTapeView(const SimdTape* tape, size_t at) : tape_(tape), at_(at) {}
 
+  // Offers the abilities past the walk's view contract (json_walk_impl.h):
+  // texts compared and runs stepped over in place.
+  static constexpr bool reads_in_place = true;
+
   explicit operator bool() const { return tape_ != nullptr; }
   [[gnu::always_inline]] JsonValueKind kind() const {
     const uint8_t kind = TAPE_TYPES.of[type()].kind;
