@@ -43,9 +43,11 @@ struct TouchedBytes {
 };
 
 // A parser kept per thread between calls, so a large document's tape and
-// indexes reuse pages already faulted in. Safe to share within the thread
-// because only schemas whose walk runs our own code take this road, and a
-// call nested in a walk (busy) never touches it. Only native memory, so
+// indexes reuse pages already faulted in. Every SIMD parse takes it (every
+// load and validate_json, and is_valid_json where json_road.h says), even
+// where the schema runs code of the user's: a call nested in this one's
+// walk or build (that code, or a finalizer an allocation runs) finds it
+// busy and parses with a parser of its own. Only native memory, so
 // destroying it at thread exit needs no interpreter.
 struct ThreadParser {
   simdjson::dom::parser parser;

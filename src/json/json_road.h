@@ -1,5 +1,10 @@
 // Which road a JSON membership call takes: the one policy of is_valid_json,
-// validate_json and load, stated here and tested nowhere else.
+// validate_json and load, stated here; the entry points (json.cpp,
+// json_fast.cpp) follow the answer and test none of its conditions. Within
+// a tape or tree walk, the same finding ("own code", below) answers another
+// question, asked by the walk itself (own_code_only, json_walk_impl.h):
+// whether a value may be walked early or twice, which only code of the
+// user's could tell.
 //
 // A document is read by the SIMD parser or by the event parser. The SIMD
 // parser's tape is walked in place (the tape walk) only where the schema's

@@ -74,11 +74,22 @@ using K = JsonValueKind;
 // The view's abilities past the contract, one trait: V::reads_in_place (see
 // the top of this file). Each use below asks it.
 
-// Whether a key's text is `name`, whose key pattern is `pattern` (width 0:
-// too long for one), compared in place where the view can.
+// The answer of facts that are kinds alone (InPlace::Kinds): whether the
+// value's kind is one of `kinds`. decide_in_place gives it, and so do the
+// loops that hold a field's, an item's or a map value's kinds with no node's
+// facts to ask (walk_in_order, walk_items, map_answer).
 template <class V>
+inline bool kinds_admit(uint8_t kinds, V value) {
+  return (kinds & kind_bit(value.kind())) != 0;
+}
+
+// Whether a key's text is `name`, whose key pattern is `pattern` (width 0:
+// too long for one), compared in place where the view can. `name` by
+// reference, read only where it is compared: a string_view made of it
+// would be loaded ahead of the pattern's test.
+template <class V, class Name>
 [[gnu::always_inline]] inline bool key_named(V key, const JsonKeyPattern& pattern,
-                                             std::string_view name) {
+                                             const Name& name) {
   if constexpr (V::reads_in_place) {
     if (pattern.width) return key.text_is(pattern);
   }
@@ -87,8 +98,10 @@ template <class V>
 
 // The member a string tag names, UINT64_MAX for none: by the few tags'
 // text set where the view compares in place and the plan made one.
+// always_inline: as a call, tagged union of 3 TypedDicts took 2.6% more
+// instructions (callgrind, is_valid_json).
 template <class V>
-uint64_t str_tag_member(V tag, const check::PlanTagged& tagged, const JsonTaggedFacts& facts) {
+[[gnu::always_inline]] inline uint64_t str_tag_member(V tag, const check::PlanTagged& tagged, const JsonTaggedFacts& facts) {
   if constexpr (V::reads_in_place) {
     if (facts.str_tags.count) {
       const int at = tag.text_index(facts.str_tags);
@@ -253,10 +266,30 @@ struct InOrderEnd {
   bool failed = false;
 };
 
+// How a record's walk in key order ended: every key named the next field
+// and every value passed (Member, or NotMember for a required field never
+// named), the walk stopped (NotMember), or the keys Diverged (InOrderEnd).
+// An enum, not an optional answer, so the loops over records test it with
+// no unpacking.
+enum class InOrder : uint8_t { Member, NotMember, Diverged };
+
+// The record's answer where its walk in key order told it; empty where the
+// keys diverged.
+inline std::optional<bool> in_order_answer(InOrder walked) {
+  switch (walked) {
+    case InOrder::Member:
+      return true;
+    case InOrder::NotMember:
+      return false;
+    case InOrder::Diverged:
+      break;
+  }
+  return std::nullopt;
+}
+
 // A record's field positions by a key's text, for the keys out of order:
 // the JSON facts' table of bare texts, else the plan's record index, else
-// one made for this walk (no plan: the slow paths). Made once by the
-// caller, for an array of records once for all its items.
+// one made for this walk (no plan: the slow paths).
 class FieldLookup {
  public:
   FieldLookup(const SchemaNode& node, const WalkContext& ctx, const JsonRecordFacts* facts)
@@ -290,12 +323,12 @@ class FieldLookup {
 };
 
 template <class V>
-std::optional<bool> walk_in_order(const SchemaNode& node, V value, const WalkContext& ctx,
-                                  const JsonRecordFacts& facts, bool tag_known, InOrderEnd& end);
+InOrder walk_in_order(const SchemaNode& node, V value, const WalkContext& ctx,
+                      const JsonRecordFacts& facts, bool tag_known, InOrderEnd& end);
 
 template <class V>
 bool walk_object_record_rest(const SchemaNode& node, V value, const WalkContext& ctx,
-                             const FieldLookup& fields, InOrderEnd from);
+                             const JsonRecordFacts* facts, InOrderEnd from);
 
 template <class V>
 std::optional<bool> bounded_in_place(const SchemaNode& node, const JsonNode& facts, V value,
@@ -318,7 +351,7 @@ template <class V>
       i += element.skip_scalar_run(mask, n - i);
     }
     for (; i < n; ++i, element = element.next()) {
-      if ((mask & kind_bit(element.kind())) == 0) return false;
+      if (!kinds_admit(mask, element)) return false;
     }
     return true;
   }
@@ -379,15 +412,15 @@ template <class V>
                                                                   const WalkContext& ctx) {
   switch (facts.how) {
     case InPlace::Kinds:
-      return (facts.kinds & kind_bit(value.kind())) != 0;
+      return kinds_admit(facts.kinds, value);
     case InPlace::Literals:
       return literal_answer(*facts.literal_set, value);
     case InPlace::Bounded:
-      if ((facts.kinds & kind_bit(value.kind())) == 0) return false;
+      if (!kinds_admit(facts.kinds, value)) return false;
       if (std::optional<bool> held = ranges_answer(*facts.ranges, value)) return held;
       return bounded_in_place(node, facts, value, ctx);
     case InPlace::Items:
-      if (value.kind() != K::Array) return (facts.kinds & kind_bit(value.kind())) != 0;
+      if (value.kind() != K::Array) return kinds_admit(facts.kinds, value);
       return decide_array_items(value, *facts.item, *facts.item_facts, ctx);
     case InPlace::No:
       break;
@@ -474,20 +507,20 @@ bool tagged_items_hold(V element, size_t i, size_t n, const SchemaNode& tail,
 }
 
 // Items from `element` (the i-th of n) of a record whose fields walk in key
-// order, each walked as walk() would: the record's facts and field lookup
-// found once for the array.
+// order, each walked as walk() would: the record's facts found once for the
+// array.
 template <class V>
 bool record_items_hold(V element, size_t i, size_t n, const SchemaNode& record,
                        const JsonRecordFacts& facts, const WalkContext& ctx) {
-  const FieldLookup fields(record, ctx, &facts);
   for (; i < n; ++i, element = element.next()) {
     if (ctx.stopped() || !ctx.has_stack_room() || element.kind() != K::Object) return false;
     InOrderEnd end;
-    if (const std::optional<bool> held = walk_in_order(record, element, ctx, facts, false, end)) {
-      if (!*held) return false;
-      continue;
+    const InOrder walked = walk_in_order(record, element, ctx, facts, false, end);
+    if (walked == InOrder::Member) continue;
+    if (walked == InOrder::NotMember ||
+        !walk_object_record_rest(record, element, ctx, &facts, end)) {
+      return false;
     }
-    if (!walk_object_record_rest(record, element, ctx, fields, end)) return false;
   }
   return true;
 }
@@ -695,10 +728,13 @@ bool last_undeclared_entries_hold(const SchemaNode& node, V value, const FieldLo
 // A record against an object, from where its walk in key order left off.
 // Each key counts by its last entry, as in the dict the document loads to:
 // declared keys against their fields, the others against the clauses.
+// `facts`: the record's, found once by the caller; null where the plan has
+// none (no plan: the slow paths).
 template <class V>
 [[gnu::noinline]] bool walk_object_record_rest(const SchemaNode& node, V value,
-                                               const WalkContext& ctx, const FieldLookup& fields,
-                                               InOrderEnd from) {
+                                               const WalkContext& ctx,
+                                               const JsonRecordFacts* facts, InOrderEnd from) {
+  const FieldLookup fields(node, ctx, facts);
   FieldStates<V> states(node.fields.size());
   const size_t undeclared = note_last_entries(node, value, fields, from, states);
   if (!named_fields_hold(node, fields, states, ctx)) return false;
@@ -712,53 +748,61 @@ template <class V>
 }
 
 // Keys naming the fields in order, the common case, each value walked as
-// its key is read, with no field states: the record's answer (false too
-// where the walk stopped), or empty where the keys diverged from the
-// fields, at `end`. `tag_known`: the first field's value is known to pass
-// (a tagged union chose this member by it).
+// its key is read, with no field states; where the keys diverge from the
+// fields, `end` says where. `tag_known`: the first field's value is known
+// to pass (a tagged union chose this member by it).
 template <class V>
-[[gnu::always_inline]] inline std::optional<bool> walk_in_order(const SchemaNode& node, V value,
-                                                               const WalkContext& ctx,
-                                                               const JsonRecordFacts& facts,
-                                                               bool tag_known, InOrderEnd& end) {
+[[gnu::always_inline]] inline InOrder walk_in_order(const SchemaNode& node, V value,
+                                                   const WalkContext& ctx,
+                                                   const JsonRecordFacts& facts, bool tag_known,
+                                                   InOrderEnd& end) {
   const size_t nfields = node.fields.size();
   const JsonKeyPattern* patterns = facts.keys;
   const size_t count = value.size();
   V key = value.first();
-  size_t& checked = end.checked;
-  for (checked = 0; checked < count; ++checked) {
-    if (checked == nfields) return std::nullopt;
+  // A local count, stored into `end` where the keys diverge: one kept in
+  // `end` would live in memory across the loop. The field stepped beside
+  // it, not found by its index each time.
+  size_t checked = 0;
+  const RecordField* field = node.fields.data();
+  for (; checked < count; ++checked, ++field) {
+    if (checked == nfields) {
+      end = {checked, false};
+      return InOrder::Diverged;
+    }
     // The union compared the tag's key already, and chose this member by
     // the tag's value.
     if (tag_known && checked == 0) {
       key = key.after_string().next();
       continue;
     }
-    if (!key_named(key, patterns[checked], node.fields[checked].name)) return std::nullopt;
+    if (!key_named(key, patterns[checked], field->name)) {
+      end = {checked, false};
+      return InOrder::Diverged;
+    }
     // A value its facts decide is decided here, with no call.
-    const V field = key.after_string();
+    const V item = key.after_string();
     bool passed;
     if (const JsonFieldHow how = facts.field_how[checked]; how.how == InPlace::Kinds) {
-      passed = (how.kinds & kind_bit(field.kind())) != 0;
+      passed = kinds_admit(how.kinds, item);
     } else {
-      const SchemaNode& field_node = node.fields[checked].node;
       const std::optional<bool> held =
           how.how != InPlace::No
-              ? decide_in_place(field_node, *facts.field_facts[checked], field, ctx)
+              ? decide_in_place(field->node, *facts.field_facts[checked], item, ctx)
               : std::nullopt;
-      passed = held ? *held : walk_undecided(field_node, field, ctx);
+      passed = held ? *held : walk_undecided(field->node, item, ctx);
     }
     if (!passed) {
-      if (ctx.stopped()) return false;
-      end.failed = true;
-      return std::nullopt;
+      if (ctx.stopped()) return InOrder::NotMember;
+      end = {checked, true};
+      return InOrder::Diverged;
     }
-    key = field.next();
+    key = item.next();
   }
   for (size_t p = checked; p < nfields; ++p) {
-    if (node.fields[p].required) return false;
+    if (node.fields[p].required) return InOrder::NotMember;
   }
-  return true;
+  return InOrder::Member;
 }
 
 // A map (JsonNode::map_keys: dict[str, float], dict[str, list[int]]): true
@@ -778,7 +822,7 @@ std::optional<bool> map_answer(const SchemaNode& node, uint8_t key_kinds, V valu
   auto entries_hold = [&](auto value_holds) __attribute__((always_inline)) {
     V key = value.first();
     for (size_t i = 0, count = value.size(); i < count; ++i) {
-      if (!(key_kinds & kind_bit(key.kind()))) return false;
+      if (!kinds_admit(key_kinds, key)) return false;
       const V item = key.after_string();
       if (!value_holds(item)) return false;
       key = item.next();
@@ -788,7 +832,7 @@ std::optional<bool> map_answer(const SchemaNode& node, uint8_t key_kinds, V valu
   // Values of kinds decided alone, the common map, by one mask test.
   const bool held = value_facts->how == InPlace::Kinds
                         ? entries_hold([kinds = value_facts->kinds](V item) {
-                            return (kinds & kind_bit(item.kind())) != 0;
+                            return kinds_admit(kinds, item);
                           })
                         : entries_hold([&](V item) __attribute__((always_inline)) {
                             const std::optional<bool> decided =
@@ -812,20 +856,17 @@ bool walk_object_record(const SchemaNode& node, V value, const WalkContext& ctx)
     if (const JsonNode* e = entry_of(node, ctx); e && e->map_keys) {
       if (const std::optional<bool> held = map_answer(node, e->map_keys, value, ctx)) return *held;
     }
-    const FieldLookup none(node, ctx, nullptr);
-    return walk_object_record_rest(node, value, ctx, none, {});
+    return walk_object_record_rest(node, value, ctx, nullptr, {});
   }
   const JsonRecordFacts* facts = ctx.plan ? json_record_facts(*ctx.plan, node) : nullptr;
   InOrderEnd end;
   // A value walked early may be one a later entry replaces: only where that
   // can run no code of the user's.
   if (facts && facts->distinct && own_code_only(ctx)) {
-    if (const std::optional<bool> held = walk_in_order(node, value, ctx, *facts, false, end)) {
-      return *held;
-    }
+    const InOrder walked = walk_in_order(node, value, ctx, *facts, false, end);
+    if (const std::optional<bool> held = in_order_answer(walked)) return *held;
   }
-  const FieldLookup fields(node, ctx, facts);
-  return walk_object_record_rest(node, value, ctx, fields, end);
+  return walk_object_record_rest(node, value, ctx, facts, end);
 }
 
 // The tagged union's answer where the object's first key is the tag and
@@ -856,9 +897,8 @@ std::optional<bool> tag_first_answer(const SchemaNode& node, const check::PlanTa
   const JsonRecordFacts* record = facts.members[member];
   if (!record || !record->distinct) return std::nullopt;
   InOrderEnd end;
-  if (const std::optional<bool> held = walk_in_order(chosen, value, ctx, *record, true, end)) {
-    return held;
-  }
+  const InOrder walked = walk_in_order(chosen, value, ctx, *record, true, end);
+  if (const std::optional<bool> held = in_order_answer(walked)) return held;
   return ctx.stopped() ? std::optional<bool>(false) : std::nullopt;
 }
 
@@ -1075,7 +1115,7 @@ bool walk_steps(const SchemaNode& node, V value, const WalkContext& ctx) {
       return walk_definition(node, value, ctx);
     default: {
       std::optional<uint8_t> mask = json_kind_mask(node.kind);
-      return mask && (*mask & kind_bit(value.kind())) != 0;
+      return mask && kinds_admit(*mask, value);
     }
   }
 }

@@ -117,8 +117,9 @@ static_assert(same(TAPE_ROOT, tape_type::ROOT) && same(TAPE_NULL, tape_type::NUL
               same(TAPE_OBJECT_END, tape_type::END_OBJECT));
 }  // namespace tape_check
 
-// The type byte of a tape word.
-inline uint8_t tape_type_of(uint64_t word) { return static_cast<uint8_t>(word >> 56); }
+// The type byte of a tape word, as the index into TAPE_TYPES: an 8-bit
+// type would be widened again at every lookup.
+inline uint64_t tape_type_of(uint64_t word) { return word >> 56; }
 
 // One value of the parser's tape: a word whose top byte names its type, two
 // words for numbers, and a container's word holding the tape index just past
@@ -136,7 +137,7 @@ struct SimdTape {
   bool may_hold_negative_zero() const {
     const size_t end = last();
     for (size_t at = 1; at < end;) {
-      const uint8_t type = tape_type_of(words[at]);
+      const uint64_t type = tape_type_of(words[at]);
       if (type == TAPE_DOUBLE && words[at + 1] == 0x8000000000000000ULL) return true;
       const uint8_t width = TAPE_TYPES.of[type].words;
       if (width == 0) return true;
@@ -232,7 +233,7 @@ class SimdTapeView {
     return k;
   }
   // The type byte of the word, for a reader that dispatches on it itself.
-  uint8_t type() const { return tape_type_of(word()); }
+  uint8_t type() const { return static_cast<uint8_t>(tape_type_of(word())); }
   int64_t integer() const { return payload<int64_t>(); }
   uint64_t unsigned_integer() const { return payload<uint64_t>(); }
   bool boolean() const { return type() == TAPE_TRUE; }
@@ -284,7 +285,9 @@ class SimdTapeView {
     size_t k = 0;
     static_assert(steps_are_one_two_or_jump());
     for (; k < count; ++k) {
-      const TapeTypeFacts type = TAPE_TYPES.of[tape_type_of(*w)];
+      // Each field read where it is asked: a copy of the entry would be
+      // shifted apart in the loop.
+      const TapeTypeFacts& type = TAPE_TYPES.of[tape_type_of(*w)];
       if ((type.bit & mask) == 0) break;
       if (type.words == 1) {
         asm("" ::: "memory");
