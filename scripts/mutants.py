@@ -219,9 +219,10 @@ MUTANTS = [
       "[](const JsonKeyPattern& text) { return text.width > 4; })) {",
       "texts under four bytes picked by a first word that holds bytes past them"),
     M("literal_text_run_unchecked", "src/json/simd_tape.h",
-      "for (; k < count && tape_type_of(w[k]) == TAPE_STRING && text_by_first_word(text_bytes(w[k]), set);\n"
+      "for (; k < count && tape_type_of(w[k]) == TAPE_STRING &&\n"
+      "             text_by_first_word(text_bytes(w[k]), set);\n"
       "           ++k) {",
-      "for (; k < count && tape_type_of(w[k]) == TAPE_STRING; ++k) {",
+      "for (; k < count && tape_type_of(w[k]) == TAPE_STRING;\n           ++k) {",
       "a list of literal texts steps over its strings without comparing them"),
     M("map_walked_user_code", "src/json/json_walk_impl.h",
       "if (!value_facts || (value_facts->how != InPlace::Kinds && !own_code_only(ctx))) return {};",

@@ -73,6 +73,10 @@ using K = JsonValueKind;
 
 // The view's abilities past the contract, one trait: V::reads_in_place (see
 // the top of this file). Each use below asks it.
+//
+// The code-generation attributes below each say what their removal cost in
+// the callgrind instructions of is_valid_json (parse included) on the
+// benchmark shapes; those whose removal cost nothing are gone.
 
 // The answer of facts that are kinds alone (InPlace::Kinds): whether the
 // value's kind is one of `kinds`. decide_in_place gives it, and so do the
@@ -86,7 +90,8 @@ inline bool kinds_admit(uint8_t kinds, V value) {
 // Whether a key's text is `name`, whose key pattern is `pattern` (width 0:
 // too long for one), compared in place where the view can. `name` by
 // reference, read only where it is compared: a string_view made of it
-// would be loaded ahead of the pattern's test.
+// would be loaded ahead of the pattern's test. Kept: the tagged union +2.7%
+// without it.
 template <class V, class Name>
 [[gnu::always_inline]] inline bool key_named(V key, const JsonKeyPattern& pattern,
                                              const Name& name) {
@@ -98,10 +103,10 @@ template <class V, class Name>
 
 // The member a string tag names, UINT64_MAX for none: by the few tags'
 // text set where the view compares in place and the plan made one.
-// always_inline: as a call, tagged union of 3 TypedDicts took 2.6% more
-// instructions (callgrind, is_valid_json).
+// Kept: the tagged union +2.6% without it.
 template <class V>
-[[gnu::always_inline]] inline uint64_t str_tag_member(V tag, const check::PlanTagged& tagged, const JsonTaggedFacts& facts) {
+[[gnu::always_inline]] inline uint64_t str_tag_member(V tag, const check::PlanTagged& tagged,
+                                                      const JsonTaggedFacts& facts) {
   if constexpr (V::reads_in_place) {
     if (facts.str_tags.count) {
       const int at = tag.text_index(facts.str_tags);
@@ -142,7 +147,8 @@ std::optional<bool> literal_sets_answer(const JsonLiterals& literals, V value) {
 }
 
 // The same answer, a string compared with the set's few texts in place
-// where the view can and they are few.
+// where the view can and they are few. Kept: records with a list of
+// literal texts +0.7% without it.
 template <class V>
 [[gnu::always_inline]] inline std::optional<bool> literal_answer(const JsonLiterals& literals,
                                                                  V value) {
@@ -153,7 +159,7 @@ template <class V>
 }
 
 // A constrained value's answer from its node's ranges; empty for a kind
-// they do not decide.
+// they do not decide. Kept: records of constrained fields +10.5% without it.
 template <class V>
 [[gnu::always_inline]] inline std::optional<bool> ranges_answer(const JsonRanges& r, V value) {
   switch (value.kind()) {
@@ -343,8 +349,8 @@ bool walk_undecided(const SchemaNode& node, V value, const WalkContext& ctx);
 // stepped over, strings compared with a few texts in place, runs of ints
 // tested against the set; an item the facts do not decide is walked.
 template <class V>
-[[gnu::noinline]] bool walk_items(V element, size_t i, size_t n, const SchemaNode& item,
-                                  const JsonNode& facts, const WalkContext& ctx) {
+bool walk_items(V element, size_t i, size_t n, const SchemaNode& item, const JsonNode& facts,
+                const WalkContext& ctx) {
   if (facts.how == InPlace::Kinds) {
     const uint8_t mask = facts.kinds;
     if constexpr (V::reads_in_place) {
@@ -385,7 +391,7 @@ template <class V>
 // decides most arrays whole (scalars of the admitted kinds, strings among
 // a few texts) is stepped here, in the caller's loop; a short array costs
 // no call. The first item it does not take, and everything else, goes to
-// walk_items.
+// walk_items. Kept: short lists +5.5 to 7.6% without it.
 template <class V>
 [[gnu::always_inline]] inline bool decide_array_items(V array, const SchemaNode& item,
                                                   const JsonNode& facts, const WalkContext& ctx) {
@@ -406,6 +412,8 @@ template <class V>
 // The one decider: a value's answer from its node's facts, in place (see
 // InPlace); empty where the node's walk must tell. Inline but for the loops
 // and the constraints' one-by-one tests, so the callers' loops stay small.
+// Kept: records of constrained fields +9.6%, short lists +5.9 to 9.3%
+// without it.
 template <class V>
 [[gnu::always_inline]] inline std::optional<bool> decide_in_place(const SchemaNode& node,
                                                                   const JsonNode& facts, V value,
@@ -731,9 +739,8 @@ bool last_undeclared_entries_hold(const SchemaNode& node, V value, const FieldLo
 // `facts`: the record's, found once by the caller; null where the plan has
 // none (no plan: the slow paths).
 template <class V>
-[[gnu::noinline]] bool walk_object_record_rest(const SchemaNode& node, V value,
-                                               const WalkContext& ctx,
-                                               const JsonRecordFacts* facts, InOrderEnd from) {
+bool walk_object_record_rest(const SchemaNode& node, V value, const WalkContext& ctx,
+                             const JsonRecordFacts* facts, InOrderEnd from) {
   const FieldLookup fields(node, ctx, facts);
   FieldStates<V> states(node.fields.size());
   const size_t undeclared = note_last_entries(node, value, fields, from, states);
@@ -750,7 +757,8 @@ template <class V>
 // Keys naming the fields in order, the common case, each value walked as
 // its key is read, with no field states; where the keys diverge from the
 // fields, `end` says where. `tag_known`: the first field's value is known
-// to pass (a tagged union chose this member by it).
+// to pass (a tagged union chose this member by it). Kept: the tagged union
+// +5.0%, records +1.9 to 4.3% without it.
 template <class V>
 [[gnu::always_inline]] inline InOrder walk_in_order(const SchemaNode& node, V value,
                                                    const WalkContext& ctx,
@@ -819,6 +827,7 @@ std::optional<bool> map_answer(const SchemaNode& node, uint8_t key_kinds, V valu
   const SchemaNode& values = node.clauses[0].value;
   const JsonNode* value_facts = entry_of(values, ctx);
   if (!value_facts || (value_facts->how != InPlace::Kinds && !own_code_only(ctx))) return {};
+  // Both lambdas kept inline: maps of short lists +0.9% and +5.8% without.
   auto entries_hold = [&](auto value_holds) __attribute__((always_inline)) {
     V key = value.first();
     for (size_t i = 0, count = value.size(); i < count; ++i) {
@@ -918,8 +927,8 @@ bool walk_converted(const SchemaNode& node, V value, const WalkContext& ctx, boo
 // A constraint decided on the JSON value itself, as the interpreter would
 // decide it on the converted value; empty where that value must be made.
 template <class V>
-[[gnu::always_inline]] inline std::optional<bool> constraint_on_json_value(
-    const Constraint& c, const NativeBound& native, const re2::RE2* pattern, V value) {
+inline std::optional<bool> constraint_on_json_value(const Constraint& c, const NativeBound& native,
+                                                    const re2::RE2* pattern, V value) {
   switch (c.kind) {
     case ConstraintKind::Ge:
     case ConstraintKind::Gt:
@@ -981,8 +990,8 @@ template <class V>
 // Each constraint in turn: natively where `natives` can tell, else on the
 // value converted at the first one that needs it, once.
 template <class V>
-[[gnu::noinline]] bool walk_constraints(const SchemaNode& node, V value, const WalkContext& ctx,
-                                        const check::PlanBounds* natives) {
+bool walk_constraints(const SchemaNode& node, V value, const WalkContext& ctx,
+                      const check::PlanBounds* natives) {
   py::Ref converted;
   WalkPath path;
   ErrorList errors;
@@ -1017,9 +1026,8 @@ template <class V>
 // empty where a constraint needs the walk (which runs no code of the user's
 // for the base, so it may take the field from the start).
 template <class V>
-[[gnu::noinline]] std::optional<bool> bounded_in_place(const SchemaNode& node,
-                                                       const JsonNode& facts, V value,
-                                                       const WalkContext& ctx) {
+std::optional<bool> bounded_in_place(const SchemaNode& node, const JsonNode& facts, V value,
+                                     const WalkContext& ctx) {
   const check::PlanBounds& natives = ctx.plan->bounds[facts.bounds];
   for (size_t i = 0; i < node.constraints.size(); ++i) {
     std::optional<bool> held = constraint_on_json_value(node.constraints[i], natives.bounds[i],

@@ -24,7 +24,7 @@ namespace tarmelix::json {
 // newer than this reader may write new ones), before it reads anything else
 // of the word: the document is then left to the event parser road.
 struct UnknownTapeType {};
-[[noreturn, gnu::cold, gnu::noinline]] inline void unknown_tape_type() { throw UnknownTapeType{}; }
+[[noreturn]] inline void unknown_tape_type() { throw UnknownTapeType{}; }
 
 // The type byte of a tape word (its top byte), as the parser writes it.
 enum TapeType : uint8_t {
@@ -107,12 +107,15 @@ constexpr bool steps_are_one_two_or_jump() {
 // the build.
 namespace tape_check {
 using simdjson::internal::tape_type;
-constexpr bool same(TapeType ours, tape_type theirs) { return ours == static_cast<uint8_t>(theirs); }
+constexpr bool same(TapeType ours, tape_type theirs) {
+  return ours == static_cast<uint8_t>(theirs);
+}
 static_assert(same(TAPE_ROOT, tape_type::ROOT) && same(TAPE_NULL, tape_type::NULL_VALUE) &&
               same(TAPE_TRUE, tape_type::TRUE_VALUE) && same(TAPE_FALSE, tape_type::FALSE_VALUE) &&
               same(TAPE_INT64, tape_type::INT64) && same(TAPE_UINT64, tape_type::UINT64) &&
               same(TAPE_DOUBLE, tape_type::DOUBLE) && same(TAPE_STRING, tape_type::STRING) &&
-              same(TAPE_ARRAY, tape_type::START_ARRAY) && same(TAPE_ARRAY_END, tape_type::END_ARRAY) &&
+              same(TAPE_ARRAY, tape_type::START_ARRAY) &&
+              same(TAPE_ARRAY_END, tape_type::END_ARRAY) &&
               same(TAPE_OBJECT, tape_type::START_OBJECT) &&
               same(TAPE_OBJECT_END, tape_type::END_OBJECT));
 }  // namespace tape_check
@@ -162,6 +165,10 @@ class SimdTapeView {
   static constexpr bool reads_in_place = true;
 
   explicit operator bool() const { return tape_ != nullptr; }
+  // The code-generation attributes of the view each say what their removal
+  // cost in the callgrind instructions of is_valid_json (parse included) on
+  // the benchmark shapes; those whose removal cost nothing are gone.
+  // Kept: records of constrained fields +1.2% without it.
   [[gnu::always_inline]] JsonValueKind kind() const {
     const uint8_t kind = TAPE_TYPES.of[type()].kind;
     if (kind == NOT_A_KIND) [[unlikely]] unknown_tape_type();
@@ -212,21 +219,24 @@ class SimdTapeView {
     return -1;
   }
   // Whether a string's text is one of the set's: its bytes loaded once.
-  [[gnu::always_inline]] bool text_in(const JsonTextSet& set) const {
+  bool text_in(const JsonTextSet& set) const {
     return text_in_at(text_bytes(string_word()), set);
   }
   // Steps over strings whose text is one of the set's, at most `count` of
   // them, and tells how many; stops at the first other value, which the
   // caller reads. The set's way of comparing is chosen once for the run.
+  // Kept: lists of two literal texts +7.3% without it.
   [[gnu::always_inline]] size_t skip_text_run(const JsonTextSet& set, size_t count) {
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
     if (set.by_first_word) {
-      for (; k < count && tape_type_of(w[k]) == TAPE_STRING && text_by_first_word(text_bytes(w[k]), set);
+      for (; k < count && tape_type_of(w[k]) == TAPE_STRING &&
+             text_by_first_word(text_bytes(w[k]), set);
            ++k) {
       }
     } else {
-      for (; k < count && tape_type_of(w[k]) == TAPE_STRING && text_in_at(text_bytes(w[k]), set); ++k) {
+      for (; k < count && tape_type_of(w[k]) == TAPE_STRING && text_in_at(text_bytes(w[k]), set);
+           ++k) {
       }
     }
     at_ += k;
@@ -238,6 +248,7 @@ class SimdTapeView {
   uint64_t unsigned_integer() const { return payload<uint64_t>(); }
   bool boolean() const { return type() == TAPE_TRUE; }
   double number() const { return payload<double>(); }
+  // Kept: lists of two ints, the tagged union +0.5% without it.
   [[gnu::always_inline]] size_t size() const {
     const size_t count = (word() >> 32) & simdjson::internal::JSON_COUNT_MASK;
     if (count < simdjson::internal::JSON_COUNT_MASK) [[likely]] return count;
@@ -254,7 +265,7 @@ class SimdTapeView {
   // fields and most arrays repeat one pattern of kinds); a select would
   // wait for each word in turn.
   // Each step the table holds is a case of its own.
-  [[gnu::always_inline]] SimdTapeView next() const {
+  SimdTapeView next() const {
     static_assert(steps_are_one_two_or_jump());
     const uint64_t w = word();
     switch (TAPE_TYPES.of[tape_type_of(w)].step) {
@@ -274,7 +285,7 @@ class SimdTapeView {
   // Where every admitted kind has one width, four values at a time (their
   // types read independently, so a run goes at the pace of the loads), then
   // one at a time at that width. Mixed widths (list[int | str]) step one
-  // value at a time by the table.
+  // value at a time by the table. Kept: maps of short lists +5.4% without it.
   [[gnu::always_inline]] size_t skip_scalar_run(uint8_t mask, size_t count) {
     const uint8_t admitted = mask & JSON_ANY_KIND;
     if ((admitted & ONE_WORD_BITS) == admitted) return skip_run<1>(mask, count);
@@ -290,6 +301,8 @@ class SimdTapeView {
       const TapeTypeFacts& type = TAPE_TYPES.of[tape_type_of(*w)];
       if ((type.bit & mask) == 0) break;
       if (type.words == 1) {
+        // Keeps the two arms apart, so they are not merged into a select;
+        // without it maps of short lists +0.9 to 2.4%, flat records +0.8%.
         asm("" ::: "memory");
         w += 1;
       } else {
@@ -332,6 +345,7 @@ class SimdTapeView {
  private:
   // Over values all `Stride` words wide, four at a time, then one at a
   // time: a type of another width has no bit in `mask` here, or another bit.
+  // Kept: lists of two floats +3.9% without it.
   template <size_t Stride>
   [[gnu::always_inline]] size_t skip_run(uint8_t mask, size_t count) {
     const TapeTypeFacts* steps = TAPE_TYPES.of;
@@ -355,13 +369,14 @@ class SimdTapeView {
     return tape_->strings + (string_word & simdjson::internal::JSON_VALUE_MASK);
   }
   // The text at `at` against the one text of the set its first word picks.
-  [[gnu::always_inline]] static bool text_by_first_word(const uint8_t* at, const JsonTextSet& set) {
+  static bool text_by_first_word(const uint8_t* at, const JsonTextSet& set) {
     uint64_t w[2];
     std::memcpy(w, at, sizeof w);
     const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> set.shift];
     return (w[0] == text.word0) & ((w[1] & text.mask1) == text.word1);
   }
   // The text at `at` against every text of the set, as the set says.
+  // Kept: maps of lists of literal texts +0.7% without it.
   [[gnu::always_inline]] static bool text_in_at(const uint8_t* at, const JsonTextSet& set) {
     if (set.short_texts) {
       uint64_t head;
@@ -401,7 +416,8 @@ class SimdTapeView {
            ((w[1] & pattern.masks[1]) == pattern.word(1));
   }
 
-  // A saturated count: the children counted.
+  // A saturated count: the children counted. Kept out of size(): maps of
+  // short lists +1.9% with it inlined there.
   [[gnu::noinline]] size_t counted_size() const {
     const size_t end = static_cast<uint32_t>(word()) - 1;
     const bool pairs = kind() == JsonValueKind::Object;

@@ -144,7 +144,9 @@ py::Ref build_from_tape(const SimdTape& tape, size_t at, const FieldNameTable* n
 }
 
 py::Ref convert_from_tape(const SimdTape& tape, size_t at) {
-  if (!py::stack_has_room(TAPE_BUILD_STACK)) return tape_to_python_by_levels(SimdTapeView(&tape, at));
+  if (!py::stack_has_room(TAPE_BUILD_STACK)) {
+    return tape_to_python_by_levels(SimdTapeView(&tape, at));
+  }
   py::CollectorPaused paused;
   return TapeBuilder(nullptr, true).value(SimdTapeView(&tape, at));
 }
