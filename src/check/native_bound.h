@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/utf8_text.h"
 #include "schema/node.h"
 #include "schema/pool.h"
 
@@ -102,8 +101,5 @@ inline bool bound_holds(ConstraintKind kind, int order) {
   }
   return false;
 }
-
-// The JSON walk's ranges count a text's code points by this name.
-using render::utf8_code_points;
 
 }  // namespace tarmelix::check

@@ -53,6 +53,7 @@
 #include "py/error.h"
 #include "py/stack.h"
 #include "py/text.h"
+#include "render/utf8_text.h"
 #include "schema/sequence_shape.h"
 
 namespace tarmelix::json::walk_impl {
@@ -179,7 +180,7 @@ template <class V>
       // A text of n bytes holds between n / 4 (rounded up) and n code points.
       if (n < r.length_lo) return false;
       if (n <= r.length_hi && (n + 3) / 4 >= r.length_lo) return true;
-      const uint64_t points = check::utf8_code_points(value.str());
+      const uint64_t points = render::utf8_code_points(value.str());
       return points >= r.length_lo && points <= r.length_hi;
     }
     default:
