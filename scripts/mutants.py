@@ -211,8 +211,8 @@ MUTANTS = [
       "return w[0] == text.word0;",
       "a literal text picked by a string's first word taken without comparing the second"),
     M("text_first_word_place", "src/json/simd_tape.h",
-      "const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> set.shift];",
-      "const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> (set.shift + 1)];",
+      "const JsonTextSet::FirstWord& text = places[(w[0] * multiplier) >> JsonTextSet::SHIFT];",
+      "const JsonTextSet::FirstWord& text = places[(w[0] * multiplier) >> (JsonTextSet::SHIFT + 1)];",
       "a string's first word sent to the place of one bit fewer than the plan's"),
     M("text_first_word_short", "src/json/json_plan.cpp",
       "[](const JsonKeyPattern& text) { return text.masks[0] == ~uint64_t{0}; })) {",
@@ -220,7 +220,8 @@ MUTANTS = [
       "texts under four bytes picked by a first word that holds bytes past them"),
     M("literal_text_run_unchecked", "src/json/simd_tape.h",
       "for (; k < count && tape_type_of(w[k]) == TAPE_STRING &&\n"
-      "             text_by_first_word(text_bytes(w[k]), set);\n"
+      "             text_by_first_word(reinterpret_cast<const uint8_t*>(strings + w[k]),\n"
+      "                                set.by_word.get(), set.multiplier);\n"
       "           ++k) {",
       "for (; k < count && tape_type_of(w[k]) == TAPE_STRING;\n           ++k) {",
       "a list of literal texts steps over its strings without comparing them"),

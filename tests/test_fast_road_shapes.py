@@ -344,6 +344,22 @@ def test_literal_text_sets_around_the_most_compared_in_place(ask, count):
     all_same_as_slow(ask, cases)
 
 
+@pytest.mark.parametrize("count", range(2, 9))
+def test_literal_text_sets_picked_by_first_word(ask, count):
+    # Texts of 4 to 12 bytes whose first words (length and first four bytes) differ: each
+    # string is compared with the one text its first word names in a small table, which
+    # a full set of eight fills; two of the texts share their first four bytes.
+    texts = [ALNUM[i:i + 4] + ALNUM[:i] for i in range(count - 1)] + [ALNUM[:5]]
+    lit = ["lit", texts]
+    cases = []
+    for member in texts:
+        for _, spelling in near_texts(member):
+            cases += [case(["list", lit], f"[{spelling}, {spelling}]"),
+                      case(["record", [["a", ["list", lit], True]]], '{"a": ["%s", %s]}' % (texts[-1], spelling)),
+                      case(["map", ["str"], ["list", lit]], '{"k": [%s], "j": ["%s"]}' % (spelling, texts[0]))]
+    all_same_as_slow(ask, cases)
+
+
 # A map of keys decided by kind and values walked: every entry answers at once where all
 # pass; a failing entry may be replaced by a later one of its key, which the general
 # road settles, and user code under the values leaves the map to it.

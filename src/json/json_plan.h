@@ -103,8 +103,12 @@ struct JsonTextSet {
   std::unique_ptr<JsonKeyPattern[]> texts;
   // Texts of 4 to 12 bytes whose first words (the length and four bytes)
   // a multiply-shift tells apart: a string is compared with the one text
-  // its first word names, by_word[(first word * multiplier) >> shift], held
-  // there as its two words; a place no text names matches no string.
+  // its first word names, by_word[(first word * multiplier) >> SHIFT], held
+  // there as its two words; a place no text names matches no string. The
+  // places are always PLACES, so the shift is a constant of the walk's loop.
+  static constexpr size_t PLACES = 8;
+  static constexpr unsigned SHIFT = 61;
+  static_assert(PLACES == size_t{1} << (64 - SHIFT));
   std::unique_ptr<FirstWord[]> by_word;
   uint64_t multiplier = 0;
   uint8_t count = 0;
@@ -112,7 +116,6 @@ struct JsonTextSet {
   // Every text of at most 4 bytes: compared by its first word alone.
   bool short_texts = false;
   bool by_first_word = false;
-  uint8_t shift = 64;
 };
 
 // A Constrained node's constraints as plain ranges, for each value kind

@@ -230,8 +230,13 @@ class SimdTapeView {
     const uint64_t* w = tape_->words + at_;
     size_t k = 0;
     if (set.by_first_word) {
+      // A string's word is its type byte over its text's offset, so its text
+      // lies at the buffer less that byte's weight, plus the word: no mask.
+      const uintptr_t strings =
+          reinterpret_cast<uintptr_t>(tape_->strings) - (uint64_t{TAPE_STRING} << 56);
       for (; k < count && tape_type_of(w[k]) == TAPE_STRING &&
-             text_by_first_word(text_bytes(w[k]), set);
+             text_by_first_word(reinterpret_cast<const uint8_t*>(strings + w[k]),
+                                set.by_word.get(), set.multiplier);
            ++k) {
       }
     } else {
@@ -369,10 +374,11 @@ class SimdTapeView {
     return tape_->strings + (string_word & simdjson::internal::JSON_VALUE_MASK);
   }
   // The text at `at` against the one text of the set its first word picks.
-  static bool text_by_first_word(const uint8_t* at, const JsonTextSet& set) {
+  static bool text_by_first_word(const uint8_t* at, const JsonTextSet::FirstWord* places,
+                                 uint64_t multiplier) {
     uint64_t w[2];
     std::memcpy(w, at, sizeof w);
-    const JsonTextSet::FirstWord& text = set.by_word[(w[0] * set.multiplier) >> set.shift];
+    const JsonTextSet::FirstWord& text = places[(w[0] * multiplier) >> JsonTextSet::SHIFT];
     return (w[0] == text.word0) & ((w[1] & text.mask1) == text.word1);
   }
   // The text at `at` against every text of the set, as the set says.
@@ -387,7 +393,7 @@ class SimdTapeView {
       }
       return found;
     }
-    if (set.by_first_word) return text_by_first_word(at, set);
+    if (set.by_first_word) return text_by_first_word(at, set.by_word.get(), set.multiplier);
     if (!set.wide) {
       bool found = false;
       for (size_t i = 0; i < set.count; ++i) found |= matches_words(at, set.texts[i]);
