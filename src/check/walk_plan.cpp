@@ -250,11 +250,13 @@ class PlanBuilder {
     sets.int_count = values.size();
     const uint64_t span = static_cast<uint64_t>(values.back()) - static_cast<uint64_t>(values.front());
     if (span / 64 < values.size()) {
+      sets.ints_dense = true;
       sets.int_base = values.front();
-      sets.int_bits.assign(span / 64 + 1, 0);
+      sets.int_high_bits.assign(span / 64, 0);
       for (int64_t v : values) {
         const uint64_t offset = static_cast<uint64_t>(v) - static_cast<uint64_t>(sets.int_base);
-        sets.int_bits[offset / 64] |= uint64_t{1} << (offset % 64);
+        uint64_t& word = offset < 64 ? sets.int_low_bits : sets.int_high_bits[offset / 64 - 1];
+        word |= uint64_t{1} << (offset % 64);
       }
       return;
     }

@@ -32,18 +32,23 @@ struct RecordIndex {
 
 struct LiteralSets {
   // The exact-int literals that fit in int64: where they span at most 64
-  // values a literal, bit i of int_bits for the value int_base + i, so a
-  // lookup is a shift; else hashed in int_values.
-  std::vector<uint64_t> int_bits;
+  // values a literal (`ints_dense`), bit i of the bits for the value
+  // int_base + i, so a lookup is a shift; else hashed in int_values. The
+  // first 64 values' word is held here, which is the whole set for most.
+  bool ints_dense = false;
+  uint64_t int_low_bits = 0;
+  std::vector<uint64_t> int_high_bits;  // the words past the first
   int64_t int_base = 0;
   WordSet int_values;
   size_t int_count = 0;
   TextSet str_values;  // exact-str literals that encode as UTF-8
 
   bool has_int(int64_t v) const {
-    if (int_bits.empty()) return int_values.contains(static_cast<uint64_t>(v));
+    if (!ints_dense) return int_values.contains(static_cast<uint64_t>(v));
     const uint64_t offset = static_cast<uint64_t>(v) - static_cast<uint64_t>(int_base);
-    return offset / 64 < int_bits.size() && (int_bits[offset / 64] >> (offset % 64) & 1) != 0;
+    if (offset < 64) return (int_low_bits >> offset & 1) != 0;
+    const uint64_t word = offset / 64 - 1;
+    return word < int_high_bits.size() && (int_high_bits[word] >> (offset % 64) & 1) != 0;
   }
 };
 
