@@ -8,7 +8,10 @@ used once on a Python member and once on the same member's JSON text: tarmelix
 (kept, as the validator is) with `msgspec.convert(x, T, strict=True)` and `decode`. Each
 shape and contender runs in a fresh interpreter, after one validator of the shape made
 and used there (imports, caches), and the figure is the growth of resident memory
-(/proc/self/statm) over the N, divided by N.
+(/proc/self/statm) over the N, divided by N. N is a thousand for the small shapes and
+fewer for the large literal sets, so that every contender's growth spans hundreds of pages:
+with a hundred validators of a few KB, a page more or less moves the figure by 40 bytes
+a validator, and the peers' figures by as much.
 
 For tarmelix, also the plan a first use builds: the heap (glibc mallinfo2: in-use bytes,
 mapped blocks included) after the uses minus the heap after the N validators were made,
@@ -27,7 +30,6 @@ import subprocess
 import sys
 from typing import Literal, TypedDict, Union
 
-N = 100
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PLAN_TARGET = 64  # bytes a literal beyond the tree
 
@@ -90,16 +92,17 @@ def wide_record(k):
     return TypedDict(f"Wide{k}", fields), value
 
 
+# (name, maker, literals in its set or 0, N: validators made)
 SHAPES = [
-    ("Literal of 4 strs", literal_strs(4), 4),
-    ("Literal of 20 strs", literal_strs(20), 20),
-    ("Literal of 250 strs", literal_strs(250), 250),
-    ("Literal of 3000 strs", literal_strs(3000), 3000),
-    ("Literal of 250 ints", literal_ints(250, 7), 250),
-    ("Literal of 250 sparse ints", literal_ints(250, 1_000_003), 250),
-    ("list of records, a 4-text Literal list field", records_with_tags, 0),
-    ("tagged union of 3 records", tagged_union, 0),
-    ("30-field TypedDict", wide_record, 0),
+    ("Literal of 4 strs", literal_strs(4), 4, 1000),
+    ("Literal of 20 strs", literal_strs(20), 20, 1000),
+    ("Literal of 250 strs", literal_strs(250), 250, 200),
+    ("Literal of 3000 strs", literal_strs(3000), 3000, 100),
+    ("Literal of 250 ints", literal_ints(250, 7), 250, 200),
+    ("Literal of 250 sparse ints", literal_ints(250, 1_000_003), 250, 200),
+    ("list of records, a 4-text Literal list field", records_with_tags, 0, 1000),
+    ("tagged union of 3 records", tagged_union, 0, 1000),
+    ("30-field TypedDict", wide_record, 0, 1000),
 ]
 CONTENDERS = ["tarmelix", "pydantic", "msgspec"]
 
@@ -140,13 +143,13 @@ def make_user(contender, spec, value):
 
 def measure(shape, contender):
     """In this interpreter: bytes a validator, and for tarmelix the plan's heap bytes."""
-    make = next(m for name, m, _ in SHAPES if name == shape)
-    warm = make(N)
+    make, n = next((m, count) for name, m, _, count in SHAPES if name == shape)
+    warm = make(n)
     first = make_user(contender, *warm)
     if first is None:
         return None
     first[1]()
-    specs = [make(k) for k in range(N)]
+    specs = [make(k) for k in range(n)]
     gc.collect()
     rss0, heap0 = resident(), heap()
     users = [make_user(contender, spec, value) for spec, value in specs]
@@ -156,8 +159,8 @@ def measure(shape, contender):
         use()
     gc.collect()
     rss1, heap1 = resident(), heap()
-    return {"per_validator": (rss1 - rss0) / N, "plan": (heap1 - heap_built) / N,
-            "heap_per_validator": (heap1 - heap0) / N}
+    return {"per_validator": (rss1 - rss0) / n, "plan": (heap1 - heap_built) / n,
+            "heap_per_validator": (heap1 - heap0) / n}
 
 
 def run_fresh(shape, contender):
@@ -167,14 +170,14 @@ def run_fresh(shape, contender):
 
 
 def main(selected):
-    print(f"resident KB per validator after one use on each road, {N} validators a shape, "
+    print("resident KB per validator after one use on each road, N validators a shape, "
           "each shape and contender in a fresh interpreter")
-    for name, _, literals in SHAPES:
+    for name, _, literals, n in SHAPES:
         if selected and not any(s in name for s in selected):
             continue
         found = {c: run_fresh(name, c) for c in CONTENDERS}
         ours = found["tarmelix"]
-        print(f"{name}:")
+        print(f"{name} (N = {n}):")
         for contender in CONTENDERS:
             r = found[contender]
             if r is None:
