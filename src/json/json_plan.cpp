@@ -1,7 +1,6 @@
 #include "json/json_plan.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -223,24 +222,23 @@ JsonTextSet make_text_set(const std::vector<std::string_view>& texts, bool index
     // The first odd multiplier of a fixed sequence that sends every text's
     // first word to a place of its own; none found leaves the loop over all.
     // Eight texts in eight places: one multiplier in about 400 parts them.
-    std::array<JsonTextSet::FirstWord, JsonTextSet::PLACES> by_word;
+    auto places = std::make_unique<JsonTextSet::FirstWord[]>(JsonTextSet::PLACES);
     uint64_t seed = 0x9e3779b97f4a7c15ULL;
     for (int attempt = 0; attempt < 8192 && !set.by_first_word; ++attempt) {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       const uint64_t multiplier = seed | 1;
-      by_word.fill(JsonTextSet::FirstWord{});
+      std::fill_n(places.get(), JsonTextSet::PLACES, JsonTextSet::FirstWord{});
       bool apart = true;
       for (uint8_t i = 0; i < set.count && apart; ++i) {
         const JsonKeyPattern& text = first[i];
-        JsonTextSet::FirstWord& place = by_word[(text.word(0) * multiplier) >> JsonTextSet::SHIFT];
+        JsonTextSet::FirstWord& place = places[(text.word(0) * multiplier) >> JsonTextSet::SHIFT];
         apart = place.mask1 == 0 && place.word1 == 1;
         place = {text.word(0), text.masks[1], text.word(1)};
       }
       if (!apart) continue;
       set.by_first_word = true;
       set.multiplier = multiplier;
-      set.by_word.reset(new JsonTextSet::FirstWord[JsonTextSet::PLACES]);
-      std::copy(by_word.begin(), by_word.end(), set.by_word.get());
+      set.by_word = std::move(places);
     }
   }
   if (indexed || !set.by_first_word) set.texts = std::move(patterns);
